@@ -1,0 +1,69 @@
+#include "codec/tone_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv {
+namespace {
+
+TEST(ToneTable, FormatsDisplayNumberAndFrequency) {
+  struct Case {
+    std::int16_t index;
+    const char* text;
+  } cases[] = {
+      {0, "00 (100.0 Hz)"}, {3, "03 (123.0 Hz)"}, {6, "06 (151.4 Hz)"},
+      {7, "10 (67.0 Hz)"},  {44, "47 (250.3 Hz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    char text[14];
+    const int length = formatTone(c.index, text);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(length, static_cast<int>(std::string(c.text).size()));
+  }
+}
+
+TEST(ToneTable, DivisorsOfKnownIndexes) {
+  EXPECT_EQ(toneDivisor(3), 16260);
+  EXPECT_EQ(toneDivisor(7), 29850);
+  EXPECT_EQ(toneDivisor(44), 7990);
+}
+
+TEST(ToneTable, IndexOfDivisor) {
+  struct Case {
+    std::uint16_t divisor;
+    std::int16_t index;
+  } cases[] = {
+      {16260, 3}, {19981, 0}, {20000, 0}, {19980, 3},
+      {7987, 3},  {65535, 3}, {1, 3},     {0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisor);
+    EXPECT_EQ(toneIndexOf(c.divisor), c.index);
+  }
+}
+
+TEST(ToneTable, EveryDivisorMapsBackToTheSameFrequency) {
+  for (std::int16_t index = 0; index < toneCount; ++index) {
+    SCOPED_TRACE(index);
+    const std::int16_t back = toneIndexOf(toneDivisor(index));
+    EXPECT_EQ(toneTable[back], toneTable[index]);
+    // Repeated tones resolve to the earlier of the two entries.
+    EXPECT_LE(back, index);
+  }
+  EXPECT_EQ(toneIndexOf(toneDivisor(24)), 3);
+}
+
+TEST(ToneTable, IndexesOutsideTheTableUseTheDefaultTone) {
+  char text[14];
+  for (std::int16_t index : {-1, 45, 32767}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(toneDivisor(index), 16260);
+    formatTone(index, text);
+    EXPECT_STREQ(text, "03 (123.0 Hz)");
+  }
+}
+
+}  // namespace
+}  // namespace qv
