@@ -1,0 +1,21 @@
+// readDatabase on arbitrary file bytes.
+
+#include <memory>
+
+#include "db/database.h"
+#include "db/record_stream.h"
+#include "fuzz/database_checks.h"
+#include "fuzz/input_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static qv::fuzz::InputFile input;
+  static qv::fuzz::InputFile scratch;
+  input.assign(data, size);
+
+  auto database = std::make_unique<qv::Database>();
+  qv::iqvstr in(input.path());
+  const qv::Status status = database->readDatabase(in);
+  qv::fuzz::checkReadOutcome(*database, status, scratch);
+  return 0;
+}
