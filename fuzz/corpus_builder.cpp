@@ -18,6 +18,7 @@
 #include "db/database_file.h"
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
+#include "testsupport/database_images.h"
 
 namespace qv::fuzz {
 namespace {
@@ -42,54 +43,8 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
   if (!out.flush()) stop("cannot write " + path.string());
 }
 
-// A database file as its records: the header and the subscriber chunks, cut
-// as the writer cuts them.
-struct FileRecords {
-  bool version1 = false;
-  Bytes header;
-  std::vector<Bytes> chunks;
-};
-
-FileRecords recordsOf(const DatabaseTables& tables, bool version1) {
-  FileRecords records;
-  records.version1 = version1;
-  Bytes& header = records.header;
-  for (std::uint16_t count : {tables.subscriberCount, tables.profileCount}) {
-    header.push_back(static_cast<std::uint8_t>(count));
-    header.push_back(static_cast<std::uint8_t>(count >> 8));
-  }
-  const auto* block = reinterpret_cast<const std::uint8_t*>(&tables.config);
-  if (version1) {
-    // The older block that upgrades to this one: the inverse of the moves of
-    // upgradeConfigV1, with tone index 7 for the channels in use.
-    std::uint8_t older[configV1Size] = {};
-    std::memcpy(older, block, 39);
-    older[39] = 7;
-    std::memcpy(older + 40, block + 39, 140);
-    std::memcpy(older + 180, block + 179, 4);
-    std::memcpy(older + 184, block + 190, 439);
-    std::memcpy(older + 623, block + 661, 15);
-    std::memset(older + 638, 0x5A, 20);
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i + 1 < configV1Size; ++i) sum += older[i];
-    older[configV1Size - 1] = static_cast<std::uint8_t>(-sum);
-    header.insert(header.end(), older, older + configV1Size);
-  } else {
-    header.insert(header.end(), block, block + configSize);
-  }
-  const auto* profiles = reinterpret_cast<const std::uint8_t*>(tables.profiles.data());
-  header.insert(header.end(), profiles, profiles + sizeof(Profile) * tables.profileCount);
-
-  const auto* subscribers =
-      reinterpret_cast<const std::uint8_t*>(tables.subscribers.data());
-  const std::size_t total = sizeof(Subscriber) * tables.subscriberCount;
-  for (std::size_t position = 0; position < total; position += chunkSize) {
-    const std::size_t length = std::min(chunkSize, total - position);
-    records.chunks.emplace_back(subscribers + position,
-                                subscribers + position + length);
-  }
-  return records;
-}
+using testing::FileRecords;
+using testing::recordsOf;
 
 Bytes fileOf(const FileRecords& records) {
   const FormatTag& tag = records.version1 ? formatTagV1 : formatTagV2;
@@ -101,19 +56,6 @@ Bytes fileOf(const FileRecords& records) {
     appendRecord(file, chunk.data(), static_cast<std::uint16_t>(chunk.size()));
   appendRecord(file, tag.data(), tag.size());
   return file;
-}
-
-Status writeRecords(oqvstr& out, const FileRecords& records) {
-  const FormatTag& tag = records.version1 ? formatTagV1 : formatTagV2;
-  Status status = out.writeRecord(tag.data(), tag.size());
-  if (status == statusOk)
-    status = out.writeRecord(records.header.data(),
-                             static_cast<std::uint16_t>(records.header.size()));
-  for (const Bytes& chunk : records.chunks)
-    if (status == statusOk)
-      status = out.writeRecord(chunk.data(), static_cast<std::uint16_t>(chunk.size()));
-  if (status == statusOk) status = out.writeRecord(tag.data(), tag.size());
-  return status;
 }
 
 // The input of the framed target that frames into the same file.
@@ -142,25 +84,6 @@ struct Seed {
   void (*fill)(DatabaseTables&);
 };
 
-void fillSmall(DatabaseTables& tables) {
-  tables.config.createdAt = 0x2A000000;
-  std::memcpy(tables.config.systemName, "SITEA", 5);
-  tables.config.channelCount = 3;
-  tables.config.restrictedTelcoPrefixes[0][0] = 0x90;
-  tables.config.overrideTelcoPrefixes[2][0] = 0x12;
-  tables.config.overrideTelcoPrefixes[2][1] = 0xA3;
-  sealConfig(tables.config);
-  tables.profileCount = 2;
-  tables.profiles[1].type = 2;
-  tables.profiles[1].callLimit = 95;
-  tables.profiles[1].restrictedPrefixMask = 0x01;
-  tables.profiles[1].overridePrefixMask = 0x04;
-  tables.subscriberCount = 3;
-  tables.subscribers[0] = {0, 101, 1, 100, 1, 0};
-  tables.subscribers[1] = {2, 5822, 12, 4711, 1, 1};
-  tables.subscribers[2] = {1, 111110, 7, -1, 0, 1};
-}
-
 // Large enough for a second chunk that begins inside a subscriber record.
 void fillTwoChunks(DatabaseTables& tables) {
   tables.profileCount = 3;
@@ -179,7 +102,7 @@ void fillDefault(DatabaseTables&) {}
 
 const Seed seeds[] = {
     {"default", fillDefault},
-    {"small", fillSmall},
+    {"small", testing::fillSmallDatabase},
     {"two-chunks", fillTwoChunks},
     {"no-profiles", fillNoProfiles},
 };
@@ -202,13 +125,10 @@ void writeDatabaseSeeds(const fs::path& root) {
       const FileRecords records = recordsOf(database->tables, version1);
       const Bytes file = fileOf(records);
       // The library writes the seeds: the whole version-2 writer, and the
-      // record writer for version 1, which the library no longer writes.
-      {
-        oqvstr out((raw / name).c_str());
-        const Status status = version1 ? writeRecords(out, records)
-                                       : database->writeDatabase(out);
-        if (status != statusOk) stop("cannot write " + name);
-      }
+      // record writer for version 1, a version the library never writes.
+      if (testing::writeDatabaseFile((raw / name).string(), *database,
+                                     version1) != statusOk)
+        stop("cannot write " + name);
       if (readFile(raw / name) != file) stop("record layout differs: " + name);
       requireReads(raw / name, database->tables);
 
