@@ -60,6 +60,22 @@ TEST_F(TextFile, StoresEveryLineFeedAsCarriageReturnAndLineFeed) {
   }
 }
 
+TEST_F(TextFile, LineFeedsAroundBufferEnds) {
+  // A line feed at every offset near the common buffer sizes, so one lands
+  // on the last byte of any such buffer and must still become two bytes.
+  for (std::size_t end : {4096u, 8192u, 16384u}) {
+    for (std::size_t prefix = end - 6; prefix <= end + 2; ++prefix) {
+      SCOPED_TRACE(prefix);
+      const std::string text = std::string(prefix, 'x') + "\n\nyy\n";
+      std::FILE* file = openTextFile(path.c_str());
+      ASSERT_NE(file, nullptr);
+      std::fwrite(text.data(), 1, text.size(), file);
+      ASSERT_EQ(std::fclose(file), 0);
+      EXPECT_EQ(readFile(path), crlf(text));
+    }
+  }
+}
+
 TEST_F(TextFile, MissingDirectoryGivesNoStream) {
   EXPECT_EQ(openTextFile(scratch.at("NOWHERE/SITE.TXT").c_str()), nullptr);
 }
