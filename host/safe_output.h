@@ -29,11 +29,11 @@ class ReplacementFile {
   // The temporary file to write; empty when none is pending.
   const std::string& temporaryPath() const { return temporaryPath_; }
 
-  // Flushes the temporary file's data to disk, renames it onto the target
-  // and flushes the directory. When the data cannot be flushed or the rename
-  // fails (the target is a directory, say), the temporary file is removed
-  // and the target stays as it was. A failed flush of the directory after
-  // the rename fails too, though the new file is in place by then.
+  // Flushes the temporary file's data, renames it onto the target and
+  // flushes the directory. If the flush or the rename fails (a directory in
+  // the way, say), the temporary file is removed and the target stays as it
+  // was; a failed directory flush fails too, with the new file in place. A
+  // symbolic link at the target is itself replaced, not the file it led to.
   [[nodiscard]] Status commit();
 
   // Removes the temporary file; nothing happens when none is pending.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -59,6 +60,20 @@ TEST_F(ReplacementFileTest, CommitCreatesAMissingTarget) {
   ASSERT_EQ(file.commit(), statusOk);
   EXPECT_EQ(readFile(target), "new");
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
+}
+
+TEST_F(ReplacementFileTest, LinkAtTheTargetIsReplacedNotFollowed) {
+  writeFile(scratch.at("elsewhere"), earlier);
+  ASSERT_EQ(symlink("elsewhere", target.c_str()), 0);
+  ReplacementFile file;
+  ASSERT_EQ(file.create(target), statusOk);
+  ASSERT_TRUE(writeThroughStream(file, "new"));
+  ASSERT_EQ(file.commit(), statusOk);
+  struct stat status;
+  ASSERT_EQ(lstat(target.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(readFile(scratch.at("elsewhere")), earlier);
 }
 
 TEST_F(ReplacementFileTest, TwoPendingFilesGetTheirOwnNames) {
