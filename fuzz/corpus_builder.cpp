@@ -140,6 +140,33 @@ void writeDatabaseSeeds(const fs::path& root) {
   }
 }
 
+// The codec target's input: conversion, length word, text.
+void writeCodecSeeds(const fs::path& root) {
+  const fs::path dir = root / "codec_text";
+  fs::create_directories(dir);
+  struct Seed {
+    std::uint8_t conversion;
+    std::int16_t length;
+    const char* text;
+  } seeds[] = {
+      {0, 8, "12?34"},  {0, 2, "1-2"},        {0, 0, "9"},    {1, 2, "123"},
+      {1, 4, "4721"},   {2, 5, "12A"},        {2, -1, "7"},   {3, 0x50, "42"},
+      {3, 0, "123456"}, {4, 0, "4711"},       {4, 0, "00000"}, {4, 0, "12a"},
+      {5, 11, "w"},     {5, 11, "12*#,w"},    {5, 4, "9a"},   {6, 5, "SOS"},
+      {6, 12, "CQ DE QV/1"}, {6, 3, "sos"},
+  };
+  int number = 0;
+  for (const Seed& seed : seeds) {
+    const auto length = static_cast<std::uint16_t>(seed.length);
+    std::string input{static_cast<char>(seed.conversion),
+                      static_cast<char>(length & 0xFF),
+                      static_cast<char>(length >> 8)};
+    input += seed.text;
+    writeFile(dir / ("seed-" + std::to_string(number++)),
+              Bytes(input.begin(), input.end()));
+  }
+}
+
 }  // namespace
 }  // namespace qv::fuzz
 
@@ -149,5 +176,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   qv::fuzz::writeDatabaseSeeds(argv[1]);
+  qv::fuzz::writeCodecSeeds(argv[1]);
   return 0;
 }
