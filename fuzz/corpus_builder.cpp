@@ -19,6 +19,8 @@
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
 #include "testsupport/database_images.h"
+#include "upconv/legacy_image_builder.h"
+#include "upconv/sample_image.h"
 
 namespace qv::fuzz {
 namespace {
@@ -167,6 +169,44 @@ void writeCodecSeeds(const fs::path& root) {
   }
 }
 
+// upconv's input: the image file, then the name argument.
+void writeUpconvSeeds(const fs::path& root) {
+  const fs::path dir = root / "upconv_run";
+  fs::create_directories(dir);
+  const LegacyImage sample = sampleLegacyImage();
+
+  // Every slot occupied, with all 96 distinct profiles.
+  LegacyImageBuilder full;
+  full.duplexActivityTimer(30).groupActivityTimer(255).channelCount(200);
+  char digits[6];
+  for (std::size_t i = 0; i < legacySlotCount; ++i) {
+    std::snprintf(digits, sizeof digits, "%zu", (i * 7919) % 100000);
+    full.slot(i, LegacyEntry{static_cast<std::uint8_t>(i % 3 + 1),
+                             static_cast<std::uint8_t>(i / 3 % 8),
+                             (i / 24) % 2 == 1, (i / 48) % 2 == 1,
+                             i % 5 != 0, digits,
+                             static_cast<std::uint16_t>(i * 9 % 10000)});
+  }
+
+  struct Seed {
+    const char* name;
+    const LegacyImage& image;
+    std::size_t size;
+    const char* argument;
+  } seeds[] = {
+      {"sample", sample, legacyImageSize, "sample"},
+      {"empty", LegacyImage{}, legacyImageSize, "site"},
+      {"full", full.image(), legacyImageSize, "abcdefghij"},
+      {"short", sample, legacyImageSize - 1, ""},
+      {"bad-name", sample, legacyImageSize, "9abc"},
+  };
+  for (const Seed& seed : seeds) {
+    Bytes input(seed.image.begin(), seed.image.begin() + seed.size);
+    input.insert(input.end(), seed.argument, seed.argument + std::strlen(seed.argument));
+    writeFile(dir / seed.name, input);
+  }
+}
+
 }  // namespace
 }  // namespace qv::fuzz
 
@@ -177,5 +217,6 @@ int main(int argc, char** argv) {
   }
   qv::fuzz::writeDatabaseSeeds(argv[1]);
   qv::fuzz::writeCodecSeeds(argv[1]);
+  qv::fuzz::writeUpconvSeeds(argv[1]);
   return 0;
 }
