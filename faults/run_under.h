@@ -25,6 +25,8 @@ struct Conditions {
   bool standardStreamsClosed = false;
   // Runs the program under another one, such as strace with its options.
   std::vector<std::string> wrapper;
+  // NAME=value settings added to the environment.
+  std::vector<std::string> environment;
 };
 
 // Runs program with args under the given conditions and collects both output
@@ -50,6 +52,8 @@ inline ProgramResult runUnder(const Conditions& conditions,
       const rlimit limit{*conditions.fileSizeLimit, *conditions.fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    for (const std::string& setting : conditions.environment)
+      ::putenv(const_cast<char*>(setting.c_str()));
     if (::chdir(conditions.workDir.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv;
     for (const std::string& arg : conditions.wrapper)

@@ -19,7 +19,7 @@
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
 #include "testsupport/database_images.h"
-#include "upconv/legacy_image_builder.h"
+#include "testsupport/legacy_images.h"
 #include "upconv/sample_image.h"
 
 namespace qv::fuzz {
@@ -175,18 +175,9 @@ void writeUpconvSeeds(const fs::path& root) {
   fs::create_directories(dir);
   const LegacyImage sample = sampleLegacyImage();
 
-  // Every slot occupied, with all 96 distinct profiles.
-  LegacyImageBuilder full;
-  full.duplexActivityTimer(30).groupActivityTimer(255).channelCount(200);
-  char digits[6];
-  for (std::size_t i = 0; i < legacySlotCount; ++i) {
-    std::snprintf(digits, sizeof digits, "%zu", (i * 7919) % 100000);
-    full.slot(i, LegacyEntry{static_cast<std::uint8_t>(i % 3 + 1),
-                             static_cast<std::uint8_t>(i / 3 % 8),
-                             (i / 24) % 2 == 1, (i / 48) % 2 == 1,
-                             i % 5 != 0, digits,
-                             static_cast<std::uint16_t>(i * 9 % 10000)});
-  }
+  const LegacyImage full = testing::fullLegacyImage();
+  const LegacyImage random = testing::randomSlotsImage(1);
+  const LegacyImage empty{};
 
   struct Seed {
     const char* name;
@@ -195,8 +186,9 @@ void writeUpconvSeeds(const fs::path& root) {
     const char* argument;
   } seeds[] = {
       {"sample", sample, legacyImageSize, "sample"},
-      {"empty", LegacyImage{}, legacyImageSize, "site"},
-      {"full", full.image(), legacyImageSize, "abcdefghij"},
+      {"empty", empty, legacyImageSize, "site"},
+      {"full", full, legacyImageSize, "abcdefghij"},
+      {"random", random, legacyImageSize, "Site2"},
       {"short", sample, legacyImageSize - 1, ""},
       {"bad-name", sample, legacyImageSize, "9abc"},
   };

@@ -1,0 +1,242 @@
+// upconv on a failing disk, with closed standard streams, and on images of
+// random slots: the run fails with the right message and status -1, or
+// succeeds with the complete file; an earlier NAME.QV2 is never lost and no
+// temporary file stays behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "faults/file_checks.h"
+#include "faults/run_under.h"
+#include "faults/syscall_trace.h"
+#include "testsupport/database_images.h"
+#include "testsupport/legacy_images.h"
+#include "testsupport/temp_dir.h"
+#include "upconv/legacy_converter.h"
+
+namespace qv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+const std::string banner =
+    "QV-410/420 Database Converter.\n"
+    "Version 1.20 - QV-410 images to QV-420 database files.\n";
+const std::string converted = banner + "Writing to: SITE.QV2\n";
+const std::string writeError = converted + "File write error: SITE.QV2\n";
+const std::string inputError = banner + "Input file error: IMAGE.410\n";
+const Strings args = {"IMAGE.410", "site"};
+const Strings bothFiles = {"IMAGE.410", "SITE.QV2"};
+
+class UpconvFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useImage(testing::fullLegacyImage());
+    auto small = std::make_unique<Database>();
+    testing::fillSmallDatabase(small->tables);
+    ASSERT_EQ(testing::writeDatabaseFile(dir.file("EARLIER"), *small, false),
+              statusOk);
+    earlier = testing::readFileBytes(dir.file("EARLIER"));
+    std::filesystem::remove(dir.file("EARLIER"));
+  }
+
+  void useImage(const LegacyImage& legacy) {
+    image = legacy;
+    testing::writeFileBytes(dir.file("IMAGE.410"), Bytes(image.begin(), image.end()));
+    expected = std::make_unique<Database>();
+    LegacyConverter("SITE", *expected, image).convert();
+  }
+
+  // The image, and an earlier SITE.QV2 that a failed run must leave alone.
+  void restoreFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename() != "IMAGE.410")
+        std::filesystem::remove_all(entry.path());
+    testing::writeFileBytes(dir.file("SITE.QV2"), earlier);
+  }
+
+  testing::Conditions conditions() const {
+    testing::Conditions conditions;
+    conditions.workDir = dir.path().string();
+    return conditions;
+  }
+
+  // SITE.QV2 holds the conversion of the image.
+  ::testing::AssertionResult holdsConversion() const {
+    const auto written = testing::readDatabaseFile(dir.file("SITE.QV2"));
+    if (written == nullptr)
+      return ::testing::AssertionFailure() << "SITE.QV2 does not read";
+    if (!testing::sameContents(*written, *expected))
+      return ::testing::AssertionFailure() << "SITE.QV2 is not the conversion";
+    return ::testing::AssertionSuccess();
+  }
+
+  testing::TempDir dir;
+  LegacyImage image;
+  std::unique_ptr<Database> expected;
+  Bytes earlier;
+};
+
+// Every open, read, write, flush, close and rename on the image, the
+// database file, its temporary file and the directory fails in turn, alone
+// and together with every later call of its kind.
+class UpconvFailingCall : public UpconvFaults,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpconvFailingCall, EachCallOnTheFilesFailsInTurn) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string syscall = GetParam();
+  const std::string imagePath =
+      std::filesystem::canonical(dir.file("IMAGE.410")).string();
+  const std::string workDir = std::filesystem::canonical(dir.path()).string();
+
+  restoreFiles();
+  const std::vector<testing::FileCall> calls = testing::traceFileCalls(
+      conditions(), UPCONV_PROGRAM, args, {syscall, "rename"});
+  int renameOrder = -1;
+  std::vector<testing::FileCall> swept;
+  for (const testing::FileCall& call : calls) {
+    if (call.syscall == "rename") renameOrder = call.order;
+    if (call.syscall == syscall) swept.push_back(call);
+  }
+  ASSERT_NE(renameOrder, -1);
+  ASSERT_FALSE(swept.empty()) << "no " << syscall << " call on the files";
+  std::printf("%zu %s calls on the files\n", swept.size(), syscall.c_str());
+
+  for (const testing::FileCall& call : swept) {
+    const bool onImage = call.path == imagePath;
+    const bool onDirectory = call.path == workDir;
+    ASSERT_TRUE(onImage || onDirectory ||
+                std::filesystem::path(call.path).filename().string().rfind(
+                    "SITE.QV2", 0) == 0)
+        << "unexpected file " << call.path;
+    bool laterOutputCall = false;
+    for (const testing::FileCall& later : swept)
+      laterOutputCall |= later.order > call.order && later.path != imagePath &&
+                         later.path != workDir;
+
+    for (bool fromThenOn : {false, true}) {
+      SCOPED_TRACE(syscall + " #" + std::to_string(call.number) + " on " +
+                   call.path + (fromThenOn ? " and every later one" : ""));
+      restoreFiles();
+      const testing::FailedCallRun run = testing::runWithFailingCall(
+          conditions(), UPCONV_PROGRAM, args, call, fromThenOn);
+      if (testing::sanitizerRuntimeStopped(run)) {
+        std::printf("%s: the sanitizer runtime stopped\n", call.path.c_str());
+        continue;
+      }
+      EXPECT_EQ(run.result.standardOutput, "");
+      EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles);
+      if (syscall != "write") {
+        EXPECT_EQ(run.result.standardError, run.messages);
+      }
+
+      // Only closing a descriptor that was open for reading may fail
+      // unnoticed: nothing it held can be lost.
+      const bool harmless = syscall == "close" && (onImage || onDirectory) &&
+                            !(fromThenOn && laterOutputCall);
+      if (run.result.exitStatus == 0) {
+        EXPECT_TRUE(harmless) << "the failure passed unnoticed";
+        EXPECT_EQ(run.messages, converted);
+        EXPECT_TRUE(holdsConversion());
+      } else {
+        EXPECT_EQ(run.result.exitStatus, 255);
+        const bool inputFailure = onImage && syscall != "close";
+        EXPECT_EQ(run.messages, inputFailure ? inputError : writeError);
+        // A failure after the rename (the directory flush) leaves the new
+        // file in place; before it, the earlier one.
+        if (call.order > renameOrder)
+          EXPECT_TRUE(holdsConversion());
+        else
+          EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
+                         ::testing::Values("openat", "read", "write", "writev",
+                                           "fsync", "close", "rename"));
+
+// The disk fills at every interesting point of the 12635-byte file: before
+// the first byte, inside the first record, at the stream buffer's edges and
+// one byte short of the end. An exact fit succeeds.
+TEST_F(UpconvFaults, DiskFillsPartWay) {
+  struct Case {
+    rlim_t limit;
+    bool fits;
+  } cases[] = {{0, false},    {1, false},    {15, false},    {16, false},
+               {17, false},   {1000, false}, {4095, false},  {4096, false},
+               {8191, false}, {8192, false}, {8193, false},  {12634, false},
+               {12635, true}, {1u << 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    restoreFiles();
+    testing::Conditions limited = conditions();
+    limited.fileSizeLimit = c.limit;
+    const testing::ProgramResult result =
+        testing::runUnder(limited, UPCONV_PROGRAM, args);
+    EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles);
+    if (c.fits) {
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.standardError, converted);
+      EXPECT_TRUE(holdsConversion());
+    } else {
+      EXPECT_EQ(result.exitStatus, 255);
+      EXPECT_EQ(result.standardError, writeError);
+      EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
+    }
+  }
+}
+
+// With descriptor 2 closed the database file could get it; the messages must
+// not land there, nor in any other file.
+TEST_F(UpconvFaults, StandardStreamsClosed) {
+  struct Case {
+    const char* what;
+    Strings args;
+    int status;
+  } cases[] = {
+      {"converts", {"IMAGE.410", "site"}, 0},
+      {"bad name", {"IMAGE.410", "9site"}, 255},
+      {"missing image", {"NONE.410", "site"}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restoreFiles();
+    testing::Conditions closed = conditions();
+    closed.standardStreamsClosed = true;
+    EXPECT_EQ(testing::runUnder(closed, UPCONV_PROGRAM, c.args).exitStatus,
+              c.status);
+    EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles);
+    EXPECT_EQ(testing::readFileBytes(dir.file("IMAGE.410")),
+              Bytes(image.begin(), image.end()));
+    if (c.status == 0)
+      EXPECT_TRUE(holdsConversion());
+    else
+      EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
+  }
+}
+
+// Slots full of random bytes, each occupied: every one becomes a subscriber.
+TEST_F(UpconvFaults, ImagesOfRandomSlots) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    useImage(testing::randomSlotsImage(seed));
+    restoreFiles();
+    const testing::ProgramResult result =
+        testing::runUnder(conditions(), UPCONV_PROGRAM, args);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, converted);
+    EXPECT_EQ(expected->tables.subscriberCount, legacySlotCount);
+    EXPECT_TRUE(holdsConversion());
+  }
+}
+
+}  // namespace
+}  // namespace qv
