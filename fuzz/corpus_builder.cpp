@@ -110,10 +110,13 @@ const Seed seeds[] = {
 };
 
 void writeDatabaseSeeds(const fs::path& root) {
+  // The same files seed the reader and the whole of dblist.
   const fs::path raw = root / "read_database";
   const fs::path framed = root / "read_framed_database";
-  fs::create_directories(raw);
-  fs::create_directories(framed);
+  const fs::path listed = root / "dblist_run";
+  const fs::path framedListed = root / "dblist_framed_run";
+  for (const fs::path& dir : {raw, framed, listed, framedListed})
+    fs::create_directories(dir);
 
   for (const Seed& seed : seeds) {
     auto database = std::make_unique<Database>();
@@ -133,11 +136,13 @@ void writeDatabaseSeeds(const fs::path& root) {
         stop("cannot write " + name);
       if (readFile(raw / name) != file) stop("record layout differs: " + name);
       requireReads(raw / name, database->tables);
+      fs::copy_file(raw / name, listed / name, fs::copy_options::overwrite_existing);
 
       const Bytes input = framedInputOf(records);
       if (frameDatabaseFile(input.data(), input.size()) != file)
         stop("framing differs: " + name);
       writeFile(framed / name, input);
+      writeFile(framedListed / name, input);
     }
   }
 }
@@ -199,6 +204,25 @@ void writeUpconvSeeds(const fs::path& root) {
   }
 }
 
+// Arguments of dblist: the derived-path examples, DOS paths at and past
+// their limits.
+void writePathSeeds(const fs::path& root) {
+  const fs::path dir = root / "dblist_paths";
+  fs::create_directories(dir);
+  const std::string longDirectory = std::string(64, 'd') + "\\";
+  const std::string arguments[] = {
+      "site",          "site.dat",     "Site.Qv2",      "c:\\data\\site1",
+      "c:site",        "data/site",    "dir.x\\site",  "a.b.c",
+      "longsitename",  "site.qv2x",    "site.",         "..",
+      ".",             "  site",       "dir/..",        "x:",
+      longDirectory + "site", longDirectory + "d\\site",
+  };
+  int number = 0;
+  for (const std::string& argument : arguments)
+    writeFile(dir / ("seed-" + std::to_string(number++)),
+              Bytes(argument.begin(), argument.end()));
+}
+
 }  // namespace
 }  // namespace qv::fuzz
 
@@ -210,5 +234,6 @@ int main(int argc, char** argv) {
   qv::fuzz::writeDatabaseSeeds(argv[1]);
   qv::fuzz::writeCodecSeeds(argv[1]);
   qv::fuzz::writeUpconvSeeds(argv[1]);
+  qv::fuzz::writePathSeeds(argv[1]);
   return 0;
 }

@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static InputFile imageFile;
   static std::FILE* messages = std::fopen("/dev/null", "w");
 
+  const WorkDir::Inside inside(dir);
   const std::size_t imageSize = std::min(size, legacyImageSize);
   imageFile.assign(data, imageSize);
   const std::string argument =
