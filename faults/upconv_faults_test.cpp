@@ -12,7 +12,7 @@
 
 #include "faults/file_checks.h"
 #include "faults/run_under.h"
-#include "faults/syscall_trace.h"
+#include "faults/failing_calls.h"
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
 #include "testsupport/temp_dir.h"
@@ -76,6 +76,12 @@ class UpconvFaults : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  ::testing::AssertionResult holdsEarlier() const {
+    if (testing::readFileBytes(dir.file("SITE.QV2")) != earlier)
+      return ::testing::AssertionFailure() << "the earlier SITE.QV2 is lost";
+    return ::testing::AssertionSuccess();
+  }
+
   testing::TempDir dir;
   LegacyImage image;
   std::unique_ptr<Database> expected;
@@ -83,80 +89,25 @@ class UpconvFaults : public ::testing::Test {
 };
 
 // Every open, read, write, flush, close and rename on the image, the
-// database file, its temporary file and the directory fails in turn, alone
-// and together with every later call of its kind.
+// database file, its temporary file and the directory fails in turn.
 class UpconvFailingCall : public UpconvFaults,
                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UpconvFailingCall, EachCallOnTheFilesFailsInTurn) {
-  if (!testing::straceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  const std::string syscall = GetParam();
-  const std::string imagePath =
-      std::filesystem::canonical(dir.file("IMAGE.410")).string();
-  const std::string workDir = std::filesystem::canonical(dir.path()).string();
-
-  restoreFiles();
-  const std::vector<testing::FileCall> calls = testing::traceFileCalls(
-      conditions(), UPCONV_PROGRAM, args, {syscall, "rename"});
-  int renameOrder = -1;
-  std::vector<testing::FileCall> swept;
-  for (const testing::FileCall& call : calls) {
-    if (call.syscall == "rename") renameOrder = call.order;
-    if (call.syscall == syscall) swept.push_back(call);
-  }
-  ASSERT_NE(renameOrder, -1);
-  ASSERT_FALSE(swept.empty()) << "no " << syscall << " call on the files";
-  std::printf("%zu %s calls on the files\n", swept.size(), syscall.c_str());
-
-  for (const testing::FileCall& call : swept) {
-    const bool onImage = call.path == imagePath;
-    const bool onDirectory = call.path == workDir;
-    ASSERT_TRUE(onImage || onDirectory ||
-                std::filesystem::path(call.path).filename().string().rfind(
-                    "SITE.QV2", 0) == 0)
-        << "unexpected file " << call.path;
-    bool laterOutputCall = false;
-    for (const testing::FileCall& later : swept)
-      laterOutputCall |= later.order > call.order && later.path != imagePath &&
-                         later.path != workDir;
-
-    for (bool fromThenOn : {false, true}) {
-      SCOPED_TRACE(syscall + " #" + std::to_string(call.number) + " on " +
-                   call.path + (fromThenOn ? " and every later one" : ""));
-      restoreFiles();
-      const testing::FailedCallRun run = testing::runWithFailingCall(
-          conditions(), UPCONV_PROGRAM, args, call, fromThenOn);
-      if (testing::sanitizerRuntimeStopped(run)) {
-        std::printf("%s: the sanitizer runtime stopped\n", call.path.c_str());
-        continue;
-      }
-      EXPECT_EQ(run.result.standardOutput, "");
-      EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles);
-      if (syscall != "write") {
-        EXPECT_EQ(run.result.standardError, run.messages);
-      }
-
-      // Only closing a descriptor that was open for reading may fail
-      // unnoticed: nothing it held can be lost.
-      const bool harmless = syscall == "close" && (onImage || onDirectory) &&
-                            !(fromThenOn && laterOutputCall);
-      if (run.result.exitStatus == 0) {
-        EXPECT_TRUE(harmless) << "the failure passed unnoticed";
-        EXPECT_EQ(run.messages, converted);
-        EXPECT_TRUE(holdsConversion());
-      } else {
-        EXPECT_EQ(run.result.exitStatus, 255);
-        const bool inputFailure = onImage && syscall != "close";
-        EXPECT_EQ(run.messages, inputFailure ? inputError : writeError);
-        // A failure after the rename (the directory flush) leaves the new
-        // file in place; before it, the earlier one.
-        if (call.order > renameOrder)
-          EXPECT_TRUE(holdsConversion());
-        else
-          EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
-      }
-    }
-  }
+  testing::FileRun run;
+  run.conditions = conditions();
+  run.program = UPCONV_PROGRAM;
+  run.args = args;
+  run.input = "IMAGE.410";
+  run.output = "SITE.QV2";
+  run.succeeded = converted;
+  run.inputFailed = inputError;
+  run.outputFailed = writeError;
+  run.entries = bothFiles;
+  run.restore = [this] { restoreFiles(); };
+  run.holdsNew = [this] { return holdsConversion(); };
+  run.holdsEarlier = [this] { return holdsEarlier(); };
+  testing::failEachCallInTurn(run, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
@@ -189,7 +140,7 @@ TEST_F(UpconvFaults, DiskFillsPartWay) {
     } else {
       EXPECT_EQ(result.exitStatus, 255);
       EXPECT_EQ(result.standardError, writeError);
-      EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
+      EXPECT_TRUE(holdsEarlier());
     }
   }
 }
@@ -219,7 +170,7 @@ TEST_F(UpconvFaults, StandardStreamsClosed) {
     if (c.status == 0)
       EXPECT_TRUE(holdsConversion());
     else
-      EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), earlier);
+      EXPECT_TRUE(holdsEarlier());
   }
 }
 
