@@ -51,21 +51,29 @@ inline std::string quoteArgument(const std::string& arg) {
   return quoted;
 }
 
+// Reads the pipe to its end as text, the way the C runtime reads a text
+// stream: each carriage return and line feed pair becomes a line feed, so
+// messages compare equal to those of POSIX. A lone carriage return stays.
 inline std::string drain(HANDLE pipe) {
-  std::string text;
+  std::string bytes;
   char buffer[4096];
   DWORD n = 0;
   while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
-    text.append(buffer, n);
+    bytes.append(buffer, n);
   ::CloseHandle(pipe);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
   return text;
 }
 }  // namespace detail
 
 // Runs program with args in directory workDir and collects both output
-// streams and the exit code. Each argument reaches the program's argv as it
-// is, no shell. Both pipes are read at once, since a Windows pipe may hold
-// as little as one page.
+// streams, read as text, and the exit code. Each argument reaches the
+// program's argv as it is, no shell. Both pipes are read at once, since a
+// Windows pipe may hold as little as one page.
 inline ProgramResult runProgram(const std::string& program,
                                 const std::vector<std::string>& args,
                                 const std::string& workDir) {
