@@ -1,6 +1,7 @@
 #include "dblist/dblist_run.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -52,8 +53,12 @@ int runDblist(int argc, char** argv, std::FILE* err) {
 
   ReportPaths paths;
   std::string inputHost;
+  // Only a regular file is read: opening a named pipe would wait for a
+  // writer, and reading a device need never end.
+  std::error_code ignored;
   if (deriveReportPaths(argv[1], paths) != statusOk ||
-      resolveExistingPath(paths.input, inputHost) != statusOk) {
+      resolveExistingPath(paths.input, inputHost) != statusOk ||
+      !std::filesystem::is_regular_file(inputHost, ignored)) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());
     return exitFailure;
   }

@@ -4,6 +4,7 @@
 // listing is never lost and no temporary file stays behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -264,8 +265,9 @@ TEST_F(DblistOutputFaults, StandardStreamsClosed) {
 }
 
 // What a user may pass instead of a file; each program reports it as its
-// input error and creates nothing.
-TEST(InputThatIsNoFile, DirectoryDanglingLinkOrEmptyFile) {
+// input error at once and creates nothing. A named pipe without a writer
+// would block the open for ever: the runs are stopped after 10 seconds.
+TEST(InputThatIsNoFile, DirectoryDanglingLinkEmptyFileOrPipe) {
   struct Program {
     const char* path;
     Strings args;
@@ -279,7 +281,8 @@ TEST(InputThatIsNoFile, DirectoryDanglingLinkOrEmptyFile) {
        "Input file error: IMAGE.410\n"},
   };
   for (const Program& program : programs) {
-    const char* kinds[] = {"directory", "dangling link", "empty file"};
+    const char* kinds[] = {"directory", "dangling link", "empty file",
+                           "named pipe"};
     for (const std::string kind : kinds) {
       SCOPED_TRACE(std::string(program.input) + " is a " + kind);
       testing::TempDir dir;
@@ -287,8 +290,12 @@ TEST(InputThatIsNoFile, DirectoryDanglingLinkOrEmptyFile) {
       if (kind == "directory") fs::create_directory(input);
       if (kind == "dangling link") fs::create_symlink(dir.file("NONE"), input);
       if (kind == "empty file") testing::writeFileBytes(input, {});
+      if (kind == "named pipe") {
+        ASSERT_EQ(::mkfifo(input.c_str(), 0666), 0);
+      }
       testing::Conditions conditions;
       conditions.workDir = dir.path().string();
+      conditions.wrapper = {"timeout", "10"};
       const testing::ProgramResult result =
           testing::runUnder(conditions, program.path, program.args);
       EXPECT_EQ(result.exitStatus, 255);

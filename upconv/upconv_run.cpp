@@ -1,6 +1,7 @@
 #include "upconv/upconv_run.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,10 +37,14 @@ std::string databaseNameOf(const char* argument) {
 }
 
 // The path as typed when it exists, else its DOS-style resolution. Fails
-// when the file does not open or holds fewer bytes than an image.
+// when the file does not open or holds fewer bytes than an image, and for
+// anything but a regular file: opening a named pipe would wait for a writer,
+// and reading a device need never end.
 Status loadImage(const char* typedPath, LegacyImage& image) {
   std::string hostPath;
   if (resolveTypedPath(typedPath, hostPath) != statusOk) return statusFailed;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(hostPath, ignored)) return statusFailed;
   std::FILE* file = std::fopen(hostPath.c_str(), "rb");
   if (file == nullptr) return statusFailed;
   const std::size_t read = std::fread(image.data(), 1, image.size(), file);
