@@ -28,6 +28,12 @@ class UnderMemcheck : public ::testing::Test {
     probe.workDir = dir.path().string();
     if (testing::runUnder(probe, "valgrind", {"--version"}).exitStatus != 0)
       GTEST_SKIP() << "valgrind is not installed";
+    // Older releases cannot read the debug information of every compiler
+    // (clang 14's DWARF 5) and give up before the program starts.
+    probe.wrapper = {"valgrind", "-q"};
+    if (testing::runUnder(probe, DBLIST_PROGRAM, {}).standardError.find(
+            "debuginfo reader") != std::string::npos)
+      GTEST_SKIP() << "valgrind cannot read this build's debug information";
   }
 
   // The program's own messages, and nothing from memcheck.
