@@ -1,0 +1,27 @@
+#include "host/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qv {
+
+Status openStandardStreams() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened =
+        open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened == -1) return statusFailed;
+    // The lower descriptors are open by now, so open() normally returns
+    // this one; dup2 covers the case where it did not.
+    if (opened != descriptor) {
+      const int moved = dup2(opened, descriptor);
+      close(opened);
+      if (moved == -1) return statusFailed;
+    }
+  }
+  return statusOk;
+}
+
+}  // namespace qv

@@ -1,0 +1,11 @@
+#include <cstdio>
+
+#include "host/standard_streams.h"
+#include "upconv/upconv_run.h"
+
+int main(int argc, char** argv) {
+  // With descriptor 2 closed the output file could get it and collect the
+  // messages; when not even the null device opens, nothing is safe to write.
+  if (qv::openStandardStreams() != qv::statusOk) return -1;
+  return qv::runUpconv(argc, argv, stderr);
+}
