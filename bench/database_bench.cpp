@@ -2,10 +2,10 @@
 // read back from a real file, one whole file per iteration.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 
+#include "bench/bench_inputs.h"
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "testsupport/temp_dir.h"
@@ -13,33 +13,8 @@
 namespace qv {
 namespace {
 
-std::unique_ptr<Database> fullDatabase() {
-  auto database = std::make_unique<Database>();
-  DatabaseTables& tables = database->tables;
-  tables.subscriberCount = maxSubscribers;
-  tables.profileCount = maxProfiles;
-  for (std::uint16_t i = 0; i < maxSubscribers; ++i) {
-    Subscriber subscriber{};
-    subscriber.flags = static_cast<std::uint8_t>(i & 0x02);
-    subscriber.number = 1 + 27 * i;
-    subscriber.id = static_cast<std::uint8_t>(i * 7);
-    subscriber.page = static_cast<std::int16_t>(i % 10000);
-    subscriber.enabled = static_cast<std::uint8_t>(i % 5 != 0);
-    subscriber.profile = static_cast<std::uint8_t>(i % maxProfiles);
-    tables.subscribers[i] = subscriber;
-  }
-  for (std::uint16_t i = 0; i < maxProfiles; ++i) {
-    Profile profile = defaultProfile;
-    profile.type = static_cast<std::uint8_t>(i % 3);
-    profile.callLimit = static_cast<std::uint16_t>(60 + 30 * i);
-    profile.restrictedPrefixMask = static_cast<std::uint8_t>(i);
-    tables.profiles[i] = profile;
-  }
-  return database;
-}
-
 void BM_WriteDatabase(benchmark::State& state) {
-  const auto database = fullDatabase();
+  const auto database = bench::fullDatabase();
   testing::TempDir dir;
   const std::string path = dir.file("FULL.QV2");
   for (auto _ : state) {
@@ -59,7 +34,7 @@ void BM_ReadDatabase(benchmark::State& state) {
   testing::TempDir dir;
   const std::string path = dir.file("FULL.QV2");
   {
-    const auto database = fullDatabase();
+    const auto database = bench::fullDatabase();
     oqvstr out(path.c_str());
     if (database->writeDatabase(out) != statusOk) std::abort();
   }
