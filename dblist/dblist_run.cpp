@@ -1,0 +1,78 @@
+#include "dblist/dblist_run.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+#include "db/record_stream.h"
+#include "dblist/path_parts.h"
+#include "dblist/report_writer.h"
+#include "host/dos_path.h"
+#include "host/safe_output.h"
+#include "host/same_file.h"
+#include "host/text_file.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int exitFailure = -1;
+
+// The listing goes to a temporary file beside its target and replaces the
+// target only once it is written and closed, so a failed run never leaves a
+// partial listing under the name and an earlier listing survives it.
+Status writeListing(Database& database, const std::string& hostPath) {
+  ReplacementFile replacement;
+  if (replacement.create(hostPath) != statusOk) return statusFailed;
+  std::FILE* output = openTextFile(replacement.temporaryPath().c_str());
+  if (output == nullptr) return statusFailed;
+  ReportWriter writer(database, output);
+  const Status written = writer.writeReport();
+  const bool closed = std::fclose(output) == 0;
+  if (written != statusOk || !closed) return statusFailed;
+  return replacement.commit();
+}
+
+}  // namespace
+
+int runDblist(int argc, char** argv, std::FILE* err) {
+  std::fprintf(err, "QV-420 Database Text Converter.\n");
+  std::fprintf(err, "Version 1.20 - text listing of QV-420 database files\n");
+
+  // An argument that does not fit the 80-byte path buffer with its zero is
+  // refused like a missing one rather than cut to another file's name.
+  if (argc < 2 || std::strlen(argv[1]) >= pathBufferSize) {
+    std::fprintf(err, "Usage: dblist name420\n");
+    return exitFailure;
+  }
+
+  ReportPaths paths;
+  std::string inputHost;
+  if (deriveReportPaths(argv[1], paths) != statusOk ||
+      resolveExistingPath(paths.input, inputHost) != statusOk) {
+    std::fprintf(err, "File read error: %s\n", paths.input.c_str());
+    return exitFailure;
+  }
+  iqvstr input(inputHost.c_str());
+  const auto database = std::make_unique<Database>();
+  if (input.fail() || database->readDatabase(input) != statusOk) {
+    std::fprintf(err, "File read error: %s\n", paths.input.c_str());
+    return exitFailure;
+  }
+
+  // An input named like its listing (a ".TXT" extension, a link) would be
+  // replaced by it: refused before anything is written.
+  std::string outputHost;
+  if (resolveCreatePath(paths.output, outputHost) != statusOk ||
+      paths.output == paths.input ||
+      isSameFile(inputHost.c_str(), outputHost.c_str()) ||
+      writeListing(*database, outputHost) != statusOk) {
+    std::fprintf(err, "File write error: %s\n", paths.output.c_str());
+    return exitFailure;
+  }
+  std::fprintf(err, "Conversion completed: %s\n", paths.output.c_str());
+  return 0;
+}
+
+}  // namespace qv

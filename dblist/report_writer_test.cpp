@@ -1,0 +1,208 @@
+#include "dblist/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dblist/example_database.h"
+
+namespace qv {
+namespace {
+
+// Collects what the writer prints, in memory.
+class Capture {
+ public:
+  Capture() : file(open_memstream(&buffer, &size)) {
+    if (file == nullptr) std::abort();
+  }
+  ~Capture() {
+    std::fclose(file);
+    std::free(buffer);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::string text() {
+    std::fflush(file);
+    return std::string(buffer, size);
+  }
+
+  std::FILE* file;
+
+ private:
+  char* buffer = nullptr;
+  std::size_t size = 0;
+};
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The golden listing is the example as published, with line feeds; the
+// column heading line ends in two blanks and the file in an empty line.
+TEST(ReportWriter, ExampleListingByteForByte) {
+  const auto database = testing::exampleDatabase();
+  Capture capture;
+  ReportWriter writer(*database, capture.file);
+  EXPECT_EQ(writer.writeReport(), statusOk);
+  EXPECT_EQ(capture.text(),
+            readTextFile(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
+}
+
+TEST(ReportWriter, EmptyTablesGiveTheHeadingsAlone) {
+  Database database;
+  database.tables.profileCount = 0;
+  Capture capture;
+  ReportWriter writer(database, capture.file);
+  EXPECT_EQ(writer.writeReport(), statusOk);
+  EXPECT_EQ(capture.text(),
+            "QV-420 Configuration Database\n"
+            "Subscribers:   0 Profiles:  0\n"
+            "\n--- Subscribers List ---\n"
+            "  Num ID Page Stat Prf  \n"
+            "\n");
+}
+
+TEST(ReportWriter, FullTablesAreListedWhole) {
+  Database database;
+  database.tables.subscriberCount = maxSubscribers;
+  database.tables.profileCount = maxProfiles;
+  database.tables.profiles[98].type = 1;
+  Capture capture;
+  ReportWriter writer(database, capture.file);
+  EXPECT_EQ(writer.writeReport(), statusOk);
+  const std::string text = capture.text();
+  EXPECT_EQ(text.rfind("QV-420 Configuration Database\n"
+                       "Subscribers:4096 Profiles: 99\n\nProfile:  1\n",
+                       0),
+            0u);
+  EXPECT_NE(text.find("\nProfile: 99\nType: Full-Duplex\n"), std::string::npos);
+  const std::string line = "   -1 00 0000 OFF   1\n";  // an all-zero slot
+  std::size_t lines = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos;
+       at = text.find(line, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, maxSubscribers);
+}
+
+class ProfileBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SystemConfig& config = database.tables.config;
+    const std::uint8_t full[8] = {0x01, 0x23, 0x45, 0x67,
+                                  0x89, 0xA0, 0x12, 0x34};
+    std::memcpy(config.restrictedTelcoPrefixes[0], full, 8);
+    config.restrictedTelcoPrefixes[7][0] = 0x5F;  // entry 3 stays empty
+    config.overrideTelcoPrefixes[0][0] = 0x77;
+    config.overrideTelcoPrefixes[1][0] = 0x9B;    // B ends the digits
+  }
+
+  // The block of profile, with a line feed in front so that every line of
+  // it can be found as "\n" line "\n".
+  std::string block(const Profile& profile) {
+    Capture capture;
+    ReportWriter writer(database, capture.file);
+    writer.writeProfile(profile);
+    return "\n" + capture.text();
+  }
+
+  Database database;
+};
+
+TEST_F(ProfileBlock, EachSettingShowsOnItsLine) {
+  struct Case {
+    Profile profile;
+    const char* lines;
+  } cases[] = {
+      {{1, 600, 20, 0x07, 0, 20, 0, 0}, "Type: Full-Duplex"},
+      {{3, 600, 20, 0x07, 0, 20, 0, 0}, "Type: Unknown (3)"},
+      {{255, 600, 20, 0x07, 0, 20, 0, 0}, "Type: Unknown (255)"},
+      {{0, 600, 20, 0x07, 255, 20, 0, 0}, "Priority: 255"},
+      {{0, 0, 0, 0x07, 0, 20, 0, 0},
+       "Call Limit: 00m:00s\nMobile Activity Timer:  0s"},
+      {{0, 59, 255, 0x07, 0, 20, 0, 0},
+       "Call Limit: 00m:59s\nMobile Activity Timer: 255s"},
+      {{0, 65535, 20, 0x07, 0, 20, 0, 0}, "Call Limit: 1092m:15s"},
+      {{0, 600, 20, 0x00, 0, 20, 0, 0},
+       "Line 1: Disable\nLine 2: Disable\nM-M: Disable\nSecure Speech: Off\n"
+       "Courtesy Beep: Disable"},
+      {{0, 600, 20, 0x02, 0, 20, 0, 0},
+       "Line 1: Disable\nLine 2: Enable\nM-M: Disable"},
+      {{0, 600, 20, 0x04, 0, 20, 0, 0},
+       "Line 1: Disable\nLine 2: Disable\nM-M: Enable"},
+      {{0, 600, 20, 0x08, 0, 20, 0, 0}, "Secure Speech: Mode 1"},
+      {{0, 600, 20, 0x20, 0, 20, 0, 0}, "Secure Speech: Mode 4"},
+      {{0, 600, 20, 0x28, 0, 20, 0, 0}, "Secure Speech: Unknown (5)"},
+      {{0, 600, 20, 0xF8, 0, 20, 0, 0},
+       "M-M: Disable\nSecure Speech: Unknown (15)\nCourtesy Beep: Enable"},
+      {{0, 600, 20, 0x80, 0, 20, 0, 0},
+       "Secure Speech: Off\nCourtesy Beep: Enable"},
+      {{0, 600, 20, 0x07, 0, 0, 0, 0}, "Telco Limit: 0 digits"},
+      {{0, 600, 20, 0x07, 0, 20, 0, 0},
+       "Restricted Telco Prefixes:\nOverride Telco Prefixes:"},
+      // Entry 0 holds 16 positions, entry 3 none: its blank still shows.
+      {{0, 600, 20, 0x07, 0, 20, 0x89, 0},
+       "Restricted Telco Prefixes: 0123456789?01234  5"},
+      {{0, 600, 20, 0x07, 0, 20, 0x08, 0},
+       "Restricted Telco Prefixes: \nOverride Telco Prefixes:"},
+      {{0, 600, 20, 0x07, 0, 20, 0, 0x03},
+       "Restricted Telco Prefixes:\nOverride Telco Prefixes: 77 9"},
+      {{0, 600, 20, 0x07, 0, 20, 0, 0xFC},
+       "Override Telco Prefixes:      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string text = block(c.profile);
+    EXPECT_NE(text.find("\n" + std::string(c.lines) + "\n"), std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(ProfileBlock, BlockHasElevenLinesInOrder) {
+  EXPECT_EQ(block(defaultProfile),
+            "\nType: Half-Duplex\nPriority: 0\nCall Limit: 10m:00s\n"
+            "Mobile Activity Timer: 20s\nLine 1: Enable\nLine 2: Enable\n"
+            "M-M: Enable\nSecure Speech: Off\nCourtesy Beep: Disable\n"
+            "Telco Limit: 20 digits\nRestricted Telco Prefixes:\n"
+            "Override Telco Prefixes:\n");
+}
+
+TEST(ReportWriter, SubscriberLineColumns) {
+  struct Case {
+    Subscriber subscriber;
+    const char* line;
+  } cases[] = {
+      {{0, 211, 1, 100, 1, 0}, "  100 01 0100       1\n"},
+      {{0, 1, 0, 0, 1, 0}, "    0 00 0000       1\n"},
+      {{0, 0, 0, 0, 1, 0}, "   -1 00 0000       1\n"},
+      {{0, 11111, 0, 0, 1, 0}, "00000 00 0000       1\n"},
+      {{0, 111110, 0, 0, 1, 0}, "99999 00 0000       1\n"},
+      {{0, 8, 5, 0, 1, 0}, "    7 05 0000       1\n"},
+      {{0, 8, 123, 0, 1, 0}, "    7 123 0000       1\n"},
+      {{0, 8, 0, -1, 1, 0}, "    7 00 -001       1\n"},  // stored 65535
+      {{0, 8, 0, 32767, 1, 0}, "    7 00 32767       1\n"},
+      {{0, 8, 0, -32768, 1, 0}, "    7 00 -32768       1\n"},
+      {{flagPlus, 8, 0, 0, 0, 0}, "    7 00 0000 OFF   1\n"},
+      {{flagPlus, 8, 0, 0, 200, 0}, "    7 00 0000 +     1\n"},
+      {{0xFD, 8, 0, 0, 1, 0}, "    7 00 0000       1\n"},
+      {{0, 8, 0, 0, 1, 98}, "    7 00 0000      99\n"},
+      {{0, 8, 0, 0, 1, 255}, "    7 00 0000      256\n"},
+  };
+  Database database;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Capture capture;
+    ReportWriter writer(database, capture.file);
+    writer.writeSubscriber(c.subscriber);
+    EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace qv
