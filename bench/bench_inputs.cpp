@@ -25,7 +25,10 @@ std::unique_ptr<Database> fullDatabase(std::uint16_t subscriberCount) {
     Profile profile = defaultProfile;
     profile.type = static_cast<std::uint8_t>(i % 3);
     profile.callLimit = static_cast<std::uint16_t>(60 + 30 * i);
-    profile.options = static_cast<std::uint8_t>(i * 11);
+    profile.options = static_cast<std::uint8_t>(
+        optionLine1 | (i % 2 != 0 ? optionLine2 : 0) |
+        (i % 4 == 0 ? optionMobileToMobile : 0) |
+        (i % 5) << secureSpeechShift | (i % 3 == 0 ? optionCourtesyBeep : 0));
     profile.restrictedPrefixMask = static_cast<std::uint8_t>(i * 5);
     profile.overridePrefixMask = static_cast<std::uint8_t>(~i);
     tables.profiles[i] = profile;

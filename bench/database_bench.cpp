@@ -2,6 +2,7 @@
 // read back from a real file, one whole file per iteration.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +19,9 @@ void BM_WriteDatabase(benchmark::State& state) {
   testing::TempDir dir;
   const std::string path = dir.file("FULL.QV2");
   for (auto _ : state) {
+    // A fresh file each time: emptying one that holds data makes the file
+    // system start writing it back, a cost of the disk, not of the writer.
+    std::remove(path.c_str());
     oqvstr out(path.c_str());
     if (database->writeDatabase(out) != statusOk) {
       state.SkipWithError("writeDatabase failed");
