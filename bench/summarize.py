@@ -23,12 +23,15 @@ MEMORY_GOAL = 1.5
 LINE_GOAL = 1.2
 
 medians = {}
+fileBytes = {}
 for name in ("qvdb_bench", "upconv_bench", "dblist_bench"):
     data = json.loads((work / f"{name}.json").read_text())
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     for entry in data["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             medians[entry["run_name"]] = entry["real_time"] * scale[entry["time_unit"]]
+            if "file_bytes" in entry:
+                fileBytes[entry["run_name"]] = entry["file_bytes"]
 
 
 def ns(name):
@@ -64,13 +67,13 @@ for size in (16, 1024, 16384):
         goal = LOOP_GOAL if size == 16384 and "loop" in label else None
         row(f"  {label} / recurrence", f"{t:,.0f} ns, {rate(size, t)}", t / base, goal)
 
-fileBytes = 42634  # a full database: 4096 subscribers, 99 profiles
 perByte = ns("BM_KeyRecurrence/16384") / 16384
 for label, bench in (("writeDatabase, full, real file", "BM_WriteDatabase"),
                      ("readDatabase, full, real file", "BM_ReadDatabase")):
     t = ns(bench)
-    row(f"{label} / recurrence over its bytes", f"{t / 1e3:,.1f} us, {rate(fileBytes, t)}",
-        t / (perByte * fileBytes))
+    size = fileBytes[bench]
+    row(f"{label} / recurrence over its bytes", f"{t / 1e3:,.1f} us, {rate(size, t)}",
+        t / (perByte * size))
 
 for label, bench in (("convert, 1100 slots, 1 profile", "BM_ConvertFullImage"),
                      ("convert, 1100 slots, 96 profiles", "BM_ConvertAllProfiles")):
