@@ -1,9 +1,11 @@
 // Runs the built program in a temporary directory, as a technician would.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +49,7 @@ std::string withCrLf(const std::string& text) {
 std::set<std::string> entries(const fs::path& root) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    names.insert(fs::relative(entry.path(), root).string());
+    names.insert(fs::relative(entry.path(), root).generic_string());
   return names;
 }
 
@@ -63,7 +65,7 @@ class DblistCommand : public ::testing::Test {
                          const Database& database) {
     const fs::path path = dir.path() / relative;
     fs::create_directories(path.parent_path());
-    oqvstr out(path.c_str());
+    oqvstr out(path.string().c_str());
     ASSERT_EQ(database.writeDatabase(out), statusOk);
   }
 
@@ -79,7 +81,7 @@ const std::string exampleListing = [] {
 }();
 
 // The derived paths as the messages show them. Drive paths name no file on
-// this host; every other input exists under some spelling, and the listing
+// POSIX; every other input exists under some spelling, and the listing
 // appears beside it under the derived name.
 TEST_F(DblistCommand, DerivedPathsInTheMessages) {
   struct Case {
@@ -93,7 +95,13 @@ TEST_F(DblistCommand, DerivedPathsInTheMessages) {
       {"Site.Qv2", "Site.Qv2", "Conversion completed: SITE.TXT\n", "SITE.TXT"},
       {"c:\\data\\site1", "data/SITE1.QV2",
        "File read error: C:\\DATA\\SITE1.QV2\n", nullptr},
+#ifdef _WIN32
+      // The drive is native: C: alone is the current directory there, the
+      // temporary directory on drive C:.
+      {"c:site", "SITE.QV2", "Conversion completed: C:SITE.TXT\n", "SITE.TXT"},
+#else
       {"c:site", "SITE.QV2", "File read error: C:SITE.QV2\n", nullptr},
+#endif
       {"data/site", "data/Site.qv2", "Conversion completed: DATA/SITE.TXT\n",
        "data/SITE.TXT"},
       {"dir.x\\site", "Dir.X/SITE.QV2",
@@ -211,6 +219,7 @@ TEST_F(DblistCommand, ListingThatCannotBeCreated) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
 }
 
+#ifndef _WIN32
 // A listing that stops half-way (here the file size limit, as a full disk
 // would) is removed; the earlier listing stays as it was.
 TEST_F(DblistCommand, ListingThatFailsHalfWayLeavesTheEarlierOne) {
@@ -234,6 +243,7 @@ TEST_F(DblistCommand, ListingThatFailsHalfWayLeavesTheEarlierOne) {
   EXPECT_EQ(readText(dir.path() / "SITE.TXT"), "earlier listing");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
 }
+#endif
 
 TEST_F(DblistCommand, DamagedDatabaseLeavesTheEarlierListing) {
   writeDatabaseFile("SITE.QV2");

@@ -29,8 +29,11 @@ Status writeListing(Database& database, const std::string& hostPath) {
   if (output == nullptr) return statusFailed;
   ReportWriter writer(database, output);
   const Status written = writer.writeReport();
+  // A write that failed on the way leaves the stream's error flag set; the
+  // Windows C runtime's fclose reports only its own final flush.
+  const bool intact = std::ferror(output) == 0;
   const bool closed = std::fclose(output) == 0;
-  if (written != statusOk || !closed) return statusFailed;
+  if (written != statusOk || !intact || !closed) return statusFailed;
   return replacement.commit();
 }
 

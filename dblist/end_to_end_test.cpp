@@ -23,20 +23,18 @@ std::string readText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The listing ReportWriter makes of a database file, with line feeds.
-std::string listingOf(const std::string& path) {
+// The listing ReportWriter makes of a database file, with line feeds; the
+// file scratch holds it on the way.
+std::string listingOf(const std::string& path, const std::string& scratch) {
   const auto database = std::make_unique<Database>();
   iqvstr in(path.c_str());
   if (database->readDatabase(in) != statusOk) return "unreadable";
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+  std::FILE* out = std::fopen(scratch.c_str(), "wb");
+  if (out == nullptr) return "unopened";
   ReportWriter writer(*database, out);
   const Status written = writer.writeReport();
   std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return written == statusOk ? text : "unwritten";
+  return written == statusOk ? readText(scratch) : "unwritten";
 }
 
 TEST(EndToEnd, SampleImageConvertsAndLists) {
@@ -68,7 +66,7 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
     crLf += c;
   }
   EXPECT_EQ(listing, crLf);
-  EXPECT_EQ(lines, listingOf(dir.file("SAMPLE.QV2")));
+  EXPECT_EQ(lines, listingOf(dir.file("SAMPLE.QV2"), dir.file("LF.TXT")));
 
   // What the sample holds: 40 converted slots with the id 0x21, sorted by
   // number, units out of service marked OFF.

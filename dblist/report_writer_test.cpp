@@ -13,10 +13,36 @@
 
 #include "codec/subscriber_number.h"
 #include "dblist/example_database.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
+#ifdef _WIN32
+// Collects what the writer prints. Windows has no open_memstream: a file in
+// a temporary directory, opened in binary mode, stands in for the memory.
+class Capture {
+ public:
+  Capture() : file(std::fopen(dir.file("capture").c_str(), "w+b")) {
+    if (file == nullptr) std::abort();
+  }
+  ~Capture() { std::fclose(file); }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::string text() {
+    std::fflush(file);
+    const auto bytes = testing::readFileBytes(dir.file("capture"));
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+ private:
+  testing::TempDir dir;
+
+ public:
+  std::FILE* file;
+};
+#else
 // Collects what the writer prints, in memory.
 class Capture {
  public:
@@ -41,6 +67,7 @@ class Capture {
   char* buffer = nullptr;
   std::size_t size = 0;
 };
+#endif
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -18,6 +18,9 @@ namespace qv {
 // regardless of ASCII letter case; of several such entries the byte-wise
 // smallest name is taken, and a component that is not the last one only
 // matches directories. hostPath gets the components joined with "/".
+//
+// On Windows a DOS path is a native one, drive included, and hostPath gets
+// it unchanged; the existence checks below still apply.
 
 // The path of an existing entry; fails when a component is missing.
 [[nodiscard]] Status resolveExistingPath(std::string_view dosPath,

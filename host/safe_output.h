@@ -34,6 +34,8 @@ class ReplacementFile {
   // the way, say), the temporary file is removed and the target stays as it
   // was; a failed directory flush fails too, with the new file in place. A
   // symbolic link at the target is itself replaced, not the file it led to.
+  // On Windows the move is MoveFileEx with write-through, which stands for
+  // the directory flush, and a read-only target fails the commit.
   [[nodiscard]] Status commit();
 
   // Removes the temporary file; nothing happens when none is pending.

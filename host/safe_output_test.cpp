@@ -1,9 +1,12 @@
 #include "host/safe_output.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,6 +65,7 @@ TEST_F(ReplacementFileTest, CommitCreatesAMissingTarget) {
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
+#ifndef _WIN32
 TEST_F(ReplacementFileTest, LinkAtTheTargetIsReplacedNotFollowed) {
   writeFile(scratch.at("elsewhere"), earlier);
   ASSERT_EQ(symlink("elsewhere", target.c_str()), 0);
@@ -75,6 +79,8 @@ TEST_F(ReplacementFileTest, LinkAtTheTargetIsReplacedNotFollowed) {
   EXPECT_EQ(readFile(target), "new");
   EXPECT_EQ(readFile(scratch.at("elsewhere")), earlier);
 }
+
+#endif
 
 TEST_F(ReplacementFileTest, TwoPendingFilesGetTheirOwnNames) {
   ReplacementFile first;
@@ -102,6 +108,7 @@ TEST_F(ReplacementFileTest, UncommittedFileLeavesTheEarlierOneAlone) {
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
+#ifndef _WIN32
 TEST_F(ReplacementFileTest, FullDiskKeepsTheEarlierFile) {
   writeFile(target, earlier);
   {
@@ -119,8 +126,10 @@ TEST_F(ReplacementFileTest, FullDiskKeepsTheEarlierFile) {
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
+#endif
+
 TEST_F(ReplacementFileTest, DirectoryInTheWayFailsTheCommit) {
-  ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(target));
   writeFile(target + "/inside", earlier);
   ReplacementFile file;
   ASSERT_EQ(file.create(target), statusOk);
@@ -142,6 +151,7 @@ TEST_F(ReplacementFileTest, MissingDirectoryFailsTheCreate) {
   EXPECT_TRUE(scratch.entries().empty());
 }
 
+#ifndef _WIN32
 TEST_F(ReplacementFileTest, CommittedFileHasTheModeOfANewFile) {
   const mode_t masks[] = {022, 027, 0, 077};
   for (const mode_t mask : masks) {
@@ -158,6 +168,7 @@ TEST_F(ReplacementFileTest, CommittedFileHasTheModeOfANewFile) {
     EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace qv

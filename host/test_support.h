@@ -3,16 +3,19 @@
 // Helpers for the tests of the host layer: a scratch directory, whole-file
 // reads and writes, and temporary process settings restored on scope exit.
 
+#ifndef _WIN32
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,22 @@ namespace qv::testing {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
+#ifdef _WIN32
+    // No mkdtemp here: a random name is tried until one is new.
+    std::random_device random;
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path(error) /
+                             ("qvhost." + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate.string();
+      }
+    }
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / "qvhost.XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~ScratchDirectory() {
     std::error_code ignored;
@@ -65,6 +81,7 @@ inline std::string readFile(const std::string& path) {
           std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32
 // Limits the size of files this process writes, with SIGXFSZ ignored, so a
 // write past the limit fails with EFBIG as on a full disk.
 class FileSizeLimit {
@@ -97,6 +114,8 @@ class Umask {
  private:
   mode_t saved_;
 };
+
+#endif
 
 class CurrentDirectory {
  public:

@@ -80,6 +80,7 @@ TEST_F(TextFile, MissingDirectoryGivesNoStream) {
   EXPECT_EQ(openTextFile(scratch.at("NOWHERE/SITE.TXT").c_str()), nullptr);
 }
 
+#ifndef _WIN32
 TEST_F(TextFile, CloseReportsAWriteBeyondTheSizeLimit) {
   // Stored sizes just at and above the limit, one held in the stream's
   // buffer until the close, and one that fails while writing.
@@ -145,6 +146,7 @@ TEST_F(TextFile, WritesInBlocksNotBytes) {
   EXPECT_EQ(readFile(path).size(), 65536u + 32768u);
   EXPECT_LT(after - before, 64);
 }
+#endif
 
 }  // namespace
 }  // namespace qv

@@ -1,8 +1,18 @@
 #pragma once
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -11,11 +21,106 @@
 namespace qv::testing {
 
 struct ProgramResult {
-  int exitStatus = -1;  // the 8-bit status, or -1 when killed by a signal
+  // POSIX: the 8-bit status, or -1 when killed by a signal. Windows: the
+  // whole 32-bit exit code, so that exit(-1) shows as -1, not as 255.
+  int exitStatus = -1;
   std::string standardOutput;
   std::string standardError;
 };
 
+#ifdef _WIN32
+namespace detail {
+// Quotes one argument so that the C runtime's command-line parser hands it
+// back unchanged: backslashes count only in front of a quote.
+inline std::string quoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos)
+    return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    quoted.push_back(c);
+    backslashes = 0;
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+// Reads the pipe to its end as text, the way the C runtime reads a text
+// stream: each carriage return and line feed pair becomes a line feed, so
+// messages compare equal to those of POSIX. A lone carriage return stays.
+inline std::string drain(HANDLE pipe) {
+  std::string bytes;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    bytes.append(buffer, n);
+  ::CloseHandle(pipe);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+}  // namespace detail
+
+// Runs program with args in directory workDir and collects both output
+// streams, read as text, and the exit code. Each argument reaches the
+// program's argv as it is, no shell. Both pipes are read at once, since a
+// Windows pipe may hold as little as one page.
+inline ProgramResult runProgram(const std::string& program,
+                                const std::vector<std::string>& args,
+                                const std::string& workDir) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !::CreatePipe(&errRead, &errWrite, &inherit, 0))
+    std::abort();
+  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+  const std::string application = std::filesystem::absolute(program).string();
+  std::string commandLine = detail::quoteArgument(application);
+  for (const std::string& arg : args) commandLine += ' ' + detail::quoteArgument(arg);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessA(
+      application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+      nullptr, workDir.c_str(), &startup, &process);
+  ::CloseHandle(outWrite);
+  ::CloseHandle(errWrite);
+
+  ProgramResult result;
+  std::thread errorReader(
+      [&] { result.standardError = detail::drain(errRead); });
+  result.standardOutput = detail::drain(outRead);
+  errorReader.join();
+  if (!started) {
+    result.exitStatus = 127;
+    return result;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  result.exitStatus = static_cast<int>(code);
+  return result;
+}
+
+#else
 namespace detail {
 inline std::string drain(int fd) {
   std::string text;
@@ -66,5 +171,7 @@ inline ProgramResult runProgram(const std::string& program,
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+#endif
 
 }  // namespace qv::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,22 @@ namespace qv::testing {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // Windows has no mkdtemp; creating a directory fails when the name is
+    // taken, so a fresh random name is tried until one is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto name = "qvtest." + std::to_string(random());
+      const auto candidate = std::filesystem::temp_directory_path() / name;
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) std::abort();
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / "qvtest.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,11 +1,12 @@
 #include <cstdio>
 
+#include "host/exit_code.h"
 #include "host/standard_streams.h"
 #include "upconv/upconv_run.h"
 
 int main(int argc, char** argv) {
   // With descriptor 2 closed the output file could get it and collect the
   // messages; when not even the null device opens, nothing is safe to write.
-  if (qv::openStandardStreams() != qv::statusOk) return -1;
-  return qv::runUpconv(argc, argv, stderr);
+  if (qv::openStandardStreams() != qv::statusOk) return qv::exitCode(-1);
+  return qv::exitCode(qv::runUpconv(argc, argv, stderr));
 }

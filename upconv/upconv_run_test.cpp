@@ -31,6 +31,7 @@ Bytes bytesOf(const LegacyImage& image) {
   return Bytes(image.begin(), image.end());
 }
 
+#ifndef _WIN32
 // An image with enough subscribers that the database file (about 12 KB) is
 // written part by part, not only when the stream is closed.
 LegacyImage largeImage() {
@@ -43,6 +44,7 @@ LegacyImage largeImage() {
   }
   return builder.image();
 }
+#endif
 
 class UpconvProgram : public ::testing::Test {
  protected:
@@ -50,12 +52,14 @@ class UpconvProgram : public ::testing::Test {
     return testing::runProgram(UPCONV_PROGRAM, args, dir.path().string());
   }
 
+#ifndef _WIN32
   // Runs upconv with the size of the files it writes limited.
   testing::ProgramResult runLimited(std::size_t bytes, const Strings& args) {
     Strings all = {std::to_string(bytes), UPCONV_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
     return testing::runProgram(WITH_FILE_SIZE_LIMIT, all, dir.path().string());
   }
+#endif
 
   void writeImage(const std::string& name, const Bytes& bytes) {
     testing::writeFileBytes(dir.file(name), bytes);
@@ -289,6 +293,7 @@ TEST_F(UpconvWriteFailure, DirectoryInTheWay) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("SITE.QV2")));
 }
 
+#ifndef _WIN32
 // The database of an image without subscribers (774 bytes, written in small
 // pieces) sits in the stream's buffer until the close, so only the close sees
 // the failure. The large image's file is written in parts, and the limit
@@ -337,6 +342,7 @@ TEST_F(UpconvWriteFailure, FlushOrRenameFails) {
         "/bin/sh", {"-c", command, UPCONV_PROGRAM}, dir.path().string()));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace qv
