@@ -1,7 +1,5 @@
 #include "codec/subscriber_number.h"
 
-#include <cstdio>
-
 #include "codec/digit_string.h"
 
 namespace qv {
@@ -39,8 +37,25 @@ void formatSubscriberNumber(std::int32_t number, char* text) {
   const LengthRow row = lengthRowOf(number);
   // In 64 bits so that INT32_MIN minus the offset cannot overflow.
   const long long remainder = static_cast<long long>(number) - row.offset;
-  std::snprintf(text, subscriberNumberTextSize, "%0*lld", row.digits,
-                remainder);
+  // The text of "%0*lld" with the row's digits as the width: a minus sign,
+  // zeros up to the width, the digits. Written out by hand, since a listing
+  // formats one number a subscriber and snprintf cost most of that.
+  const bool negative = remainder < 0;
+  unsigned long long magnitude =
+      negative ? 0ull - static_cast<unsigned long long>(remainder)
+               : static_cast<unsigned long long>(remainder);
+  char reversed[20];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  char* out = text;
+  if (negative) *out++ = '-';
+  for (int fill = row.digits - count - (negative ? 1 : 0); fill > 0; --fill)
+    *out++ = '0';
+  while (count > 0) *out++ = reversed[--count];
+  *out = '\0';
 }
 
 void packSubscriberNumber(std::int32_t number, std::uint8_t* bytes) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codec/digit_string.h"
 #include "codec/test_bytes.h"
@@ -177,6 +178,42 @@ TEST(SubscriberNumber, UnpacksUpToTheFirstEmptyPosition) {
     std::int32_t number = -7;
     unpackSubscriberNumber(number, bytes.data());
     EXPECT_EQ(number, c.number);
+  }
+}
+
+// The text must be that of snprintf's "%0*lld" with the length row's digits
+// as the width and the number minus the row's offset: every number from
+// -300000 to 300000, which covers all rows and both signs, and a stride
+// through the whole 32-bit range with its ends.
+TEST(SubscriberNumber, TextIsThePrintfFormOfTheRemainder) {
+  const auto expectedText = [](std::int32_t number) {
+    const int digits = number > 11110 ? 5
+                       : number > 1110 ? 4
+                       : number > 110  ? 3
+                       : number > 10   ? 2
+                                       : 1;
+    const long long offset = digits == 5   ? 11111
+                             : digits == 4 ? 1111
+                             : digits == 3 ? 111
+                             : digits == 2 ? 11
+                                           : 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*lld", digits,
+                  static_cast<long long>(number) - offset);
+    return std::string(text);
+  };
+  std::vector<std::int32_t> numbers = {INT32_MIN, INT32_MIN + 1, INT32_MAX};
+  for (std::int32_t n = -300000; n <= 300000; ++n) numbers.push_back(n);
+  for (std::int64_t n = INT32_MIN; n <= INT32_MAX; n += 65537)
+    numbers.push_back(static_cast<std::int32_t>(n));
+  for (const std::int32_t number : numbers) {
+    char text[subscriberNumberTextSize];
+    formatSubscriberNumber(number, text);
+    if (expectedText(number) != text) {
+      ADD_FAILURE() << number << " gave " << text << ", not "
+                    << expectedText(number);
+      return;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
+#include "testsupport/hex_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
@@ -118,25 +119,6 @@ TEST_F(DatabaseWriter, StreamThatFailedToOpenWritesNothing) {
   EXPECT_EQ(database->writeDatabase(out), statusFailed);
 }
 
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
-Bytes readHexFile(const std::string& path) {
-  std::ifstream in(path);
-  Bytes bytes;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    for (std::size_t i = 0; i + 1 < line.size(); i += 2)
-      bytes.push_back(
-          static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
 // A change of layout, framing or scramble constants cannot pass unnoticed.
 TEST_F(DatabaseWriter, SmallDatabaseMatchesItsGoldenImage) {
   DatabaseTables& tables = database->tables;
@@ -151,7 +133,7 @@ TEST_F(DatabaseWriter, SmallDatabaseMatchesItsGoldenImage) {
   ASSERT_EQ(write(*database), statusOk);
 
   const Bytes golden =
-      readHexFile(QV_SOURCE_DIR "/db/testdata/small_database.hex");
+      testing::readHexFile(QV_SOURCE_DIR "/db/testdata/small_database.hex");
   ASSERT_EQ(golden.size(), 809u);
   EXPECT_EQ(testing::readFileBytes(path), golden);
 }

@@ -27,6 +27,41 @@ const char* enableName(std::uint8_t options, std::uint8_t bit) {
 // A prefix of 16 digit positions and its terminator.
 constexpr std::int16_t prefixTextSize = 2 * telcoPrefixBytes + 1;
 
+// Appends value as printf's %d does with the given minimum width: with
+// zeroFill the sign comes first and zeros fill up to the width, else blanks
+// go before the sign. A longer value is never cut.
+char* appendDecimal(char* out, int value, int width, bool zeroFill) {
+  const bool negative = value < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(value)
+                                : static_cast<unsigned>(value);
+  char reversed[10];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  int fill = width - count - (negative ? 1 : 0);
+  if (!zeroFill)
+    for (; fill > 0; --fill) *out++ = ' ';
+  if (negative) *out++ = '-';
+  for (; fill > 0; --fill) *out++ = '0';
+  while (count > 0) *out++ = reversed[--count];
+  return out;
+}
+
+// Appends text padded with blanks to width, before it (right-aligned, %5s)
+// or after it (left-aligned, %-4s). A longer text is never cut.
+char* appendText(char* out, const char* text, int width, bool leftAlign) {
+  int length = 0;
+  while (text[length] != '\0') ++length;
+  if (!leftAlign)
+    for (int fill = width - length; fill > 0; --fill) *out++ = ' ';
+  for (int i = 0; i < length; ++i) *out++ = text[i];
+  if (leftAlign)
+    for (int fill = width - length; fill > 0; --fill) *out++ = ' ';
+  return out;
+}
+
 }  // namespace
 
 ReportWriter::ReportWriter(Database& database, std::FILE* output)
@@ -95,8 +130,22 @@ void ReportWriter::writeSubscriber(const Subscriber& subscriber) {
   const char* status = subscriber.enabled == 0             ? "OFF"
                        : (subscriber.flags & flagPlus) != 0 ? "+"
                                                             : "";
-  std::fprintf(output, "%5s %02d %04d %-4s %2d\n", number, subscriber.id,
-               subscriber.page, status, subscriber.profile + 1);
+  // The bytes fprintf makes of "%5s %02d %04d %-4s %2d\n" with the number
+  // text, id, page, status and profile + 1, put together here: the
+  // subscriber list is most of a listing, and fprintf cost most of it.
+  char line[64];  // at most 11 + 1 + 3 + 1 + 6 + 1 + 4 + 1 + 3 + 1 bytes
+  char* out = line;
+  out = appendText(out, number, 5, false);
+  *out++ = ' ';
+  out = appendDecimal(out, subscriber.id, 2, true);
+  *out++ = ' ';
+  out = appendDecimal(out, subscriber.page, 4, true);
+  *out++ = ' ';
+  out = appendText(out, status, 4, true);
+  *out++ = ' ';
+  out = appendDecimal(out, subscriber.profile + 1, 2, false);
+  *out++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(out - line), output);
 }
 
 }  // namespace qv

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "codec/subscriber_number.h"
 #include "dblist/example_database.h"
 #include "testsupport/temp_dir.h"
 
@@ -228,6 +231,72 @@ TEST(ReportWriter, SubscriberLineColumns) {
     ReportWriter writer(database, capture.file);
     writer.writeSubscriber(c.subscriber);
     EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
+// The subscriber line must be exactly what fprintf makes of its format:
+// every id, page and profile byte, every flags byte with several enabled
+// values, and numbers of every length row and both signs.
+TEST(ReportWriter, SubscriberLineIsItsFormatForEveryFieldValue) {
+  std::vector<Subscriber> subscribers;
+  const Subscriber base = {0, 4711, 12, 345, 1, 3};
+  for (int id = 0; id <= 255; ++id) {
+    Subscriber s = base;
+    s.id = static_cast<std::uint8_t>(id);
+    subscribers.push_back(s);
+  }
+  for (int page = -32768; page <= 32767; ++page) {
+    Subscriber s = base;
+    s.page = static_cast<std::int16_t>(page);
+    subscribers.push_back(s);
+  }
+  for (int profile = 0; profile <= 255; ++profile) {
+    Subscriber s = base;
+    s.profile = static_cast<std::uint8_t>(profile);
+    subscribers.push_back(s);
+  }
+  for (int flags = 0; flags <= 255; ++flags) {
+    for (const std::uint8_t enabled : {0, 1, 2, 255}) {
+      Subscriber s = base;
+      s.flags = static_cast<std::uint8_t>(flags);
+      s.enabled = enabled;
+      subscribers.push_back(s);
+    }
+  }
+  std::vector<std::int32_t> numbers = {INT32_MIN, INT32_MAX};
+  for (std::int32_t n = -300000; n <= 300000; n += 13) numbers.push_back(n);
+  for (const std::int32_t number : numbers) {
+    Subscriber s = base;
+    s.number = number;
+    subscribers.push_back(s);
+  }
+
+  std::string expected;
+  for (const Subscriber& s : subscribers) {
+    char number[subscriberNumberTextSize];
+    formatSubscriberNumber(s.number, number);
+    const char* status = s.enabled == 0 ? "OFF"
+                         : (s.flags & flagPlus) != 0 ? "+"
+                                                     : "";
+    const int id = s.id;
+    const int page = s.page;
+    const int profile = s.profile;
+    char line[80];
+    std::snprintf(line, sizeof line, "%5s %02d %04d %-4s %2d\n", number, id,
+                  page, status, profile + 1);
+    expected += line;
+  }
+  Database database;
+  Capture capture;
+  ReportWriter writer(database, capture.file);
+  for (const Subscriber& s : subscribers) writer.writeSubscriber(s);
+  const std::string written = capture.text();
+  ASSERT_EQ(written.size(), expected.size());
+  // The first differing line, rather than two texts of megabytes.
+  for (std::size_t start = 0; start < expected.size();) {
+    const std::size_t end = expected.find('\n', start) + 1;
+    ASSERT_EQ(written.substr(start, end - start), expected.substr(start, end - start));
+    start = end;
   }
 }
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <random>
+
+#include "host/temporary_name.h"
 
 namespace qv {
 
@@ -42,15 +42,9 @@ Status ReplacementFile::create(std::string_view targetPath) {
 
   // O_EXCL makes the name unique; mode 0666 lets the kernel apply the umask
   // (and any default ACL) as for every new file.
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::minstd_rand random(static_cast<std::uint_fast32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^
-      getpid()));
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  TemporaryNames names(static_cast<unsigned>(getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = targetPath_ + '.';
-    for (int i = 0; i < 6; ++i) candidate += letters[pick(random)];
+    std::string candidate = names.next(targetPath_);
     descriptor_ = open(candidate.c_str(),
                        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor_ != -1) {

@@ -5,10 +5,9 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <chrono>
-#include <random>
 
 #include "host/safe_output.h"
+#include "host/temporary_name.h"
 
 namespace qv {
 
@@ -21,15 +20,9 @@ Status ReplacementFile::create(std::string_view targetPath) {
 
   // _O_EXCL makes the name unique. The C runtime opens it shared for reading
   // and writing, so the caller can write it by name meanwhile.
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::minstd_rand random(static_cast<std::uint_fast32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^
-      _getpid()));
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  TemporaryNames names(static_cast<unsigned>(_getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = targetPath_ + '.';
-    for (int i = 0; i < 6; ++i) candidate += letters[pick(random)];
+    std::string candidate = names.next(targetPath_);
     descriptor_ =
         _open(candidate.c_str(),
               _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,

@@ -4,7 +4,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace qv {
 
@@ -36,14 +38,26 @@ ssize_t writeCrlf(void* cookie, const char* bytes, std::size_t size) {
     errno = EIO;
     return 0;
   }
+  // The text between line feeds is copied in runs; a listing has one line
+  // feed in about thirty bytes.
   char out[8192];
   std::size_t taken = 0;
   while (taken < size) {
     std::size_t used = 0;
     while (taken < size && used + 2 <= sizeof out) {
-      const char c = bytes[taken++];
-      if (c == '\n') out[used++] = '\r';
-      out[used++] = c;
+      const char* start = bytes + taken;
+      const auto* feed =
+          static_cast<const char*>(std::memchr(start, '\n', size - taken));
+      const std::size_t plain =
+          feed != nullptr ? static_cast<std::size_t>(feed - start) : size - taken;
+      const std::size_t run = std::min(plain, sizeof out - used);
+      std::memcpy(out + used, start, run);
+      used += run;
+      taken += run;
+      if (run < plain || feed == nullptr || used + 2 > sizeof out) break;
+      out[used++] = '\r';
+      out[used++] = '\n';
+      ++taken;
     }
     if (!writeAll(sink->descriptor, out, used)) {
       sink->failed = true;

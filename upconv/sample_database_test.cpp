@@ -9,6 +9,7 @@
 
 #include "db/record_stream.h"
 #include "db/system_config.h"
+#include "testsupport/hex_file.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -16,20 +17,6 @@ namespace qv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Hex digits, two a byte; lines that begin with '#' are comments.
-Bytes readHexFile(const std::string& path) {
-  std::ifstream in(path);
-  Bytes bytes;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    for (std::size_t i = 0; i + 1 < line.size(); i += 2)
-      bytes.push_back(static_cast<std::uint8_t>(
-          std::stoi(line.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
 
 // Copies a database file record by record with the creation time of its
 // configuration block set to 0 and the block sealed again. The creation
@@ -62,7 +49,7 @@ TEST(SampleDatabase, SameBytesOnEveryHost) {
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
   copyWithoutCreationTime(dir.file("SAMPLE.QV2"), dir.file("TIMELESS.QV2"));
   EXPECT_EQ(testing::readFileBytes(dir.file("TIMELESS.QV2")),
-            readHexFile(QV_SOURCE_DIR "/upconv/testdata/sample_database.hex"));
+            testing::readHexFile(QV_SOURCE_DIR "/upconv/testdata/sample_database.hex"));
 }
 
 }  // namespace
