@@ -31,7 +31,7 @@ class UnderMemcheck : public ::testing::Test {
     // Older releases cannot read the debug information of every compiler
     // (clang 14's DWARF 5) and give up before the program starts.
     probe.wrapper = {"valgrind", "-q"};
-    if (testing::runUnder(probe, DBLIST_PROGRAM, {}).standardError.find(
+    if (testing::runUnder(probe, MEMCHECK_DBLIST, {}).standardError.find(
             "debuginfo reader") != std::string::npos)
       GTEST_SKIP() << "valgrind cannot read this build's debug information";
   }
@@ -61,9 +61,9 @@ const std::string dblistBanner =
     "Version 1.20 - text listing of QV-420 database files\n";
 
 TEST_F(UnderMemcheck, BundledSample) {
-  expectClean(UPCONV_PROGRAM, {QV_SOURCE_DIR "/samples/SAMPLE.410", "sample"},
+  expectClean(MEMCHECK_UPCONV, {QV_SOURCE_DIR "/samples/SAMPLE.410", "sample"},
               upconvBanner + "Writing to: SAMPLE.QV2\n");
-  expectClean(DBLIST_PROGRAM, {"sample"},
+  expectClean(MEMCHECK_DBLIST, {"sample"},
               dblistBanner + "Conversion completed: SAMPLE.TXT\n");
 }
 
@@ -72,14 +72,14 @@ TEST_F(UnderMemcheck, BundledSample) {
 TEST_F(UnderMemcheck, FullTables) {
   const LegacyImage image = testing::fullLegacyImage();
   testing::writeFileBytes(dir.file("FULL.410"), Bytes(image.begin(), image.end()));
-  expectClean(UPCONV_PROGRAM, {"FULL.410", "convert"},
+  expectClean(MEMCHECK_UPCONV, {"FULL.410", "convert"},
               upconvBanner + "Writing to: CONVERT.QV2\n");
 
   auto database = std::make_unique<Database>();
   testing::fillFullDatabase(database->tables);
   ASSERT_EQ(testing::writeDatabaseFile(dir.file("FULL.QV2"), *database, false),
             statusOk);
-  expectClean(DBLIST_PROGRAM, {"full"},
+  expectClean(MEMCHECK_DBLIST, {"full"},
               dblistBanner + "Conversion completed: FULL.TXT\n");
 }
 
