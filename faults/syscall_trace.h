@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/run_under.h"
+#include "testsupport/run_program.h"
 
 namespace qv::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "faults/file_checks.h"
-#include "faults/run_under.h"
+#include "testsupport/run_program.h"
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
 #include "testsupport/temp_dir.h"
