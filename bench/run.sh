@@ -32,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 # Repetitions of the benchmarks of one program run in random order, so that
 # a change in the machine's load does not fall on one of them alone.
 echo "== benchmarks (10 repetitions each, medians)"
-for program in qvdb_bench upconv_bench dblist_bench; do
+for program in qvcore_bench upconv_bench dblist_bench; do
   "$build/bench/$program" --benchmark_repetitions=10 --benchmark_min_time=0.1 \
     --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \

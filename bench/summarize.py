@@ -24,7 +24,7 @@ LINE_GOAL = 1.2
 
 medians = {}
 fileBytes = {}
-for name in ("qvdb_bench", "upconv_bench", "dblist_bench"):
+for name in ("qvcore_bench", "upconv_bench", "dblist_bench"):
     data = json.loads((work / f"{name}.json").read_text())
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     for entry in data["benchmarks"]:
