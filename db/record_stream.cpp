@@ -60,6 +60,10 @@ iqvstr::iqvstr(const char* fileName)
     : std::ifstream(fileName, std::ios::in | std::ios::binary),
       key(recordSeed) {}
 
+iqvstr::iqvstr(std::streambuf& source) : key(recordSeed) {
+  std::ios::rdbuf(&source);  // also clears the state of the unopened file
+}
+
 Status iqvstr::readRecord(void* destination, std::uint16_t capacity,
                           std::uint16_t& length) {
   std::uint8_t word[2];

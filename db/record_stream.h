@@ -34,6 +34,10 @@ class iqvstr : public std::ifstream {
  public:
   explicit iqvstr(const char* fileName);
 
+  // Reads from bytes already in memory (a file handed over whole) instead of
+  // a file; source must outlive the stream.
+  explicit iqvstr(std::streambuf& source);
+
   // Reads one record into destination, which holds capacity bytes; length
   // gets the decoded data length. Fails on a short file, on a length above
   // the capacity (nothing read into destination then) and on a check word
