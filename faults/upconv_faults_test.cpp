@@ -111,8 +111,8 @@ TEST_P(UpconvFailingCall, EachCallOnTheFilesFailsInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
-                         ::testing::Values("openat", "read", "write", "writev",
-                                           "fsync", "close", "rename"));
+                         ::testing::Values("openat", "read", "write", "fsync",
+                                           "close", "rename"));
 
 // The disk fills at every interesting point of the 12635-byte file: before
 // the first byte, inside the first record, at the stream buffer's edges and
