@@ -336,21 +336,25 @@ TEST_F(UpconvWriteFailure, ImageThatIsTheOutputItself) {
 // Twenty runs replacing one database file at once all succeed, and the file
 // is one of theirs, whole; no temporary file is left. On Windows a rename
 // onto a file that another run is renaming onto meets a sharing violation
-// and is tried again.
+// and is tried again. The clash needs two renames at one moment: three
+// rounds make it likely.
 TEST_F(UpconvProgram, ParallelRunsReplacingOneFile) {
   writeImage("SITE.410", sample);
-  std::vector<testing::ProgramResult> results(20);
-  std::vector<std::thread> runs;
-  for (testing::ProgramResult& result : results)
-    runs.emplace_back([&] { result = run({"SITE.410", "site"}); });
-  for (std::thread& t : runs) t.join();
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(results[i].exitStatus, 0);
-    EXPECT_EQ(results[i].standardError, banner + "Writing to: SITE.QV2\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<testing::ProgramResult> results(20);
+    std::vector<std::thread> runs;
+    for (testing::ProgramResult& result : results)
+      runs.emplace_back([&] { result = run({"SITE.410", "site"}); });
+    for (std::thread& t : runs) t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(results[i].exitStatus, 0);
+      EXPECT_EQ(results[i].standardError, banner + "Writing to: SITE.QV2\n");
+    }
+    EXPECT_EQ(entries(), (Strings{"SITE.410", "SITE.QV2"}));
+    EXPECT_NE(readBack("SITE.QV2"), nullptr);
   }
-  EXPECT_EQ(entries(), (Strings{"SITE.410", "SITE.QV2"}));
-  EXPECT_NE(readBack("SITE.QV2"), nullptr);
 }
 
 #ifndef _WIN32
