@@ -142,7 +142,9 @@ TEST_F(TextFileTest, WritesInBlocksNotLines) {
   ASSERT_EQ(listing.close(), statusOk);
   long long after = 0;
   ASSERT_TRUE(writeCalls(after));
-  EXPECT_LE(after - before, 2) << "98304 bytes in blocks of 64 KiB";
+  // 98304 bytes go in two blocks of 64 KiB; a sanitizer runtime adds a few
+  // write calls of its own. One a line would be 32768.
+  EXPECT_LE(after - before, 8);
   ASSERT_EQ(file.commit(), statusOk);
   EXPECT_EQ(readFile(path).size(), 65536u + 32768u);
 }
