@@ -22,6 +22,7 @@
 
 #include "faults/file_checks.h"
 #include "faults/syscall_trace.h"
+#include "host/test_support.h"
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
 #include "testsupport/run_program.h"
@@ -36,9 +37,8 @@ using Strings = std::vector<std::string>;
 
 // Sanitizer builds: the leak checker cannot run under ptrace.
 const char* const noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
-// The other, unprivileged user that the tests run the programs as.
-constexpr uid_t otherUser = 65534;
-constexpr gid_t otherGroup = 65534;
+using testing::otherGroup;
+using testing::otherUser;
 
 struct Program {
   const char* name;
@@ -230,7 +230,8 @@ TEST_P(ReplacementFaults, SignalInTheMiddleOfTheWrite) {
 testing::ProgramResult runAsOtherUser(testing::Conditions conditions,
                                       const Program& program,
                                       const Strings& args) {
-  conditions.wrapper = {"setpriv", "--reuid=65534", "--regid=65534",
+  conditions.wrapper = {"setpriv", "--reuid=" + std::to_string(otherUser),
+                        "--regid=" + std::to_string(otherGroup),
                         "--clear-groups"};
   return testing::runUnder(conditions, program.path, args);
 }
