@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
                                            "close", "rename"));
 
 // The disk fills at every interesting point of the 12635-byte file: before
-// the first byte, inside the first record, at the stream buffer's edges and
-// one byte short of the end. An exact fit succeeds.
+// the first byte, inside the first record, at the sizes of common buffers
+// and one byte short of the end. An exact fit succeeds.
 TEST_F(UpconvFaults, DiskFillsPartWay) {
   struct Case {
     rlim_t limit;

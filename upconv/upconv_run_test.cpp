@@ -33,8 +33,8 @@ Bytes bytesOf(const LegacyImage& image) {
 }
 
 #ifndef _WIN32
-// An image with enough subscribers that the database file (about 12 KB) is
-// written part by part, not only when the stream is closed.
+// An image with enough subscribers that the database file (about 12 KB)
+// holds a subscriber chunk of 11000 bytes, far past a small size limit.
 LegacyImage largeImage() {
   LegacyImageBuilder builder;
   char digits[6];
@@ -358,10 +358,10 @@ TEST_F(UpconvProgram, ParallelRunsReplacingOneFile) {
 }
 
 #ifndef _WIN32
-// The database of an image without subscribers (774 bytes, written in small
-// pieces) sits in the stream's buffer until the close, so only the close sees
-// the failure. The large image's file is written in parts, and the limit
-// stops it part-way.
+// The database of an image without subscribers (774 bytes) fails just past
+// the limit of 100 bytes, the large image's file far past its limit of 5000;
+// either way the write of the collected records fails when the stream is
+// flushed.
 TEST_F(UpconvWriteFailure, FileSizeLimitReached) {
   struct Case {
     const char* what;
