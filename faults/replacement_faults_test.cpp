@@ -201,6 +201,27 @@ pid_t childOf(pid_t parent) {
   return child;
 }
 
+// Whether the process has been held by its tracer for 50 ms on end: the
+// delayed call, since every other stop of a traced call lasts microseconds.
+bool heldByTracer(pid_t process) {
+  const auto held = [process] {
+    std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t end = line.rfind(')');  // the name may hold blanks
+    return end != std::string::npos && line.compare(end + 1, 3, " t ") == 0;
+  };
+  for (int waited = 0; waited < 5000; ++waited) {
+    bool stayed = true;
+    for (int tick = 0; tick < 50 && stayed; ++tick) {
+      stayed = held();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (stayed) return true;
+  }
+  return false;
+}
+
 // Each signal a user or the system sends while the program is inside its
 // first write to the temporary file: the temporary file goes, the earlier
 // output stays, and the run ends as the signal ends it.
@@ -216,6 +237,7 @@ TEST_P(ReplacementFaults, SignalInTheMiddleOfTheWrite) {
     ASSERT_FALSE(awaitTemporary().empty());
     const pid_t traced = childOf(started.pid);
     ASSERT_GT(traced, 0);
+    ASSERT_TRUE(heldByTracer(traced)) << "the write is not reached";
     ASSERT_EQ(::kill(traced, signal), 0);
     const testing::ProgramResult result = testing::finishRun(started);
 
