@@ -174,7 +174,8 @@ class Checker {
             name + " (" + number + "): profile " + std::to_string(subscriber.profile + 1) +
                 " is not in the table of " + std::to_string(walk.profileCount) +
                 " profiles");
-      const auto [seen, isNew] = firstWithNumber.emplace(subscriber.number, i);
+      const std::int32_t value = subscriber.number;  // the record is packed
+      const auto [seen, isNew] = firstWithNumber.emplace(value, i);
       if (!isNew)
         add("duplicateNumber", at + offsetof(Subscriber, number),
             name + " (" + number + ") has the number of subscriber " +

@@ -47,7 +47,10 @@ TEST(Check, FindsWhatAControllerWouldTripOver) {
       {"number twice", [](DatabaseTables& t) { t.subscribers[1].number = 101; },
        {"subscriber 1 (90) has the number of subscriber 0"}},
       {"out of order",
-       [](DatabaseTables& t) { std::swap(t.subscribers[0].number, t.subscribers[1].number); },
+       [](DatabaseTables& t) {
+         t.subscribers[0].number = 5822;
+         t.subscribers[1].number = 101;
+       },
        {"subscriber 1 (90) comes after subscriber 0 (4711): the table is not sorted by number"}},
       {"number above the range", [](DatabaseTables& t) { t.subscribers[2].number = 111111; },
        {"subscriber 2: number 111111 outside 1 to 111110"}},
