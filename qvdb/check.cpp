@@ -194,6 +194,17 @@ class Checker {
   CheckReport& report_;
 };
 
+// The record's role as a JSON value: a name without blanks.
+const char* roleKey(RecordRole role) {
+  switch (role) {
+    case RecordRole::leadingTag: return "leadingTag";
+    case RecordRole::header: return "header";
+    case RecordRole::chunk: return "chunk";
+    case RecordRole::trailingTag: return "trailingTag";
+  }
+  return "?";
+}
+
 std::string recordLine(const WalkedRecord& record) {
   std::string line = "record at offset " + std::to_string(record.offset) + ": " +
                      roleName(record.role);
@@ -286,7 +297,7 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
   for (const WalkedRecord& record : walk.records) {
     Json entry;
     entry["offset"] = record.offset;
-    entry["role"] = roleName(record.role);
+    entry["role"] = roleKey(record.role);
     if (record.role == RecordRole::chunk) {
       entry["chunk"] = record.chunk;
       entry["tableOffset"] = record.tableOffset;
