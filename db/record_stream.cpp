@@ -31,6 +31,10 @@ oqvstr::oqvstr(const char* fileName)
                                   std::ios::binary),
       key(recordSeed) {}
 
+oqvstr::oqvstr(std::streambuf& sink) : key(recordSeed) {
+  std::ios::rdbuf(&sink);  // also clears the state flags
+}
+
 Status oqvstr::writeRecord(const void* data, std::uint16_t length) {
   key = recordSeed;
   std::uint8_t word[2];
@@ -59,6 +63,10 @@ Status oqvstr::writeScrambled(const void* bytes, std::uint16_t count) {
 iqvstr::iqvstr(const char* fileName)
     : std::ifstream(fileName, std::ios::in | std::ios::binary),
       key(recordSeed) {}
+
+iqvstr::iqvstr(std::streambuf& source) : key(recordSeed) {
+  std::ios::rdbuf(&source);
+}
 
 Status iqvstr::readRecord(void* destination, std::uint16_t capacity,
                           std::uint16_t& length) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <streambuf>
 
 #include "db/status.h"
 
@@ -20,6 +21,10 @@ class oqvstr : public std::ofstream {
   // open leaves the stream failed, and every write then returns -1.
   explicit oqvstr(const char* fileName);
 
+  // Writes into sink instead of a file, which must outlive the stream; the
+  // file stream's own buffer stays closed and unused.
+  explicit oqvstr(std::streambuf& sink);
+
   [[nodiscard]] Status writeRecord(const void* data, std::uint16_t length);
 
   // Scrambles a copy of count bytes, continuing the current key, and writes
@@ -33,6 +38,9 @@ class oqvstr : public std::ofstream {
 class iqvstr : public std::ifstream {
  public:
   explicit iqvstr(const char* fileName);
+
+  // Reads from source instead of a file, which must outlive the stream.
+  explicit iqvstr(std::streambuf& source);
 
   // Reads one record into destination, which holds capacity bytes; length
   // gets the decoded data length. Fails on a short file, on a length above
