@@ -22,18 +22,27 @@ TextPosition positionAt(std::string_view text, std::size_t offset) {
 
 void Diagnostics::error(TextPosition position, std::string message) {
   if (++errorCount_ > maxErrors) return;
-  items_.push_back({position, false, std::move(message)});
+  items_.push_back({source_, position, false, std::move(message)});
 }
 
 void Diagnostics::warning(TextPosition position, std::string message) {
   // Warnings share the bound: they matter less than the errors kept.
   if (items_.size() >= 2 * maxErrors) return;
-  items_.push_back({position, true, std::move(message)});
+  items_.push_back({source_, position, true, std::move(message)});
 }
 
 void Diagnostics::sortByPosition() {
+  // Inputs in the order they first appear, then line and column.
+  std::vector<std::string> sources;
+  for (const Diagnostic& item : items_)
+    if (std::find(sources.begin(), sources.end(), item.source) == sources.end())
+      sources.push_back(item.source);
+  const auto rank = [&](const Diagnostic& item) {
+    return std::find(sources.begin(), sources.end(), item.source) - sources.begin();
+  };
   std::stable_sort(items_.begin(), items_.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) {
+                   [&](const Diagnostic& a, const Diagnostic& b) {
+                     if (rank(a) != rank(b)) return rank(a) < rank(b);
                      if (a.position.line != b.position.line)
                        return a.position.line < b.position.line;
                      return a.position.column < b.position.column;

@@ -17,6 +17,7 @@ struct TextPosition {
 TextPosition positionAt(std::string_view text, std::size_t offset);
 
 struct Diagnostic {
+  std::string source;  // the input it is about, as the caller named it
   TextPosition position;
   bool warning = false;  // a warning does not stop the import
   std::string message;
@@ -29,6 +30,9 @@ class Diagnostics {
  public:
   static constexpr std::size_t maxErrors = 50;
 
+  // The input that the following items are about.
+  void setSource(std::string source) { source_ = std::move(source); }
+
   void error(TextPosition position, std::string message);
   void warning(TextPosition position, std::string message);
 
@@ -40,10 +44,12 @@ class Diagnostics {
   }
   const std::vector<Diagnostic>& items() const { return items_; }
 
-  // Orders the kept items by position; equal positions keep their order.
+  // Orders the kept items of each input by position; equal positions keep
+  // their order, and the inputs theirs.
   void sortByPosition();
 
  private:
+  std::string source_;
   std::size_t errorCount_ = 0;
   std::vector<Diagnostic> items_;
 };

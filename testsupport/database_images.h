@@ -119,6 +119,22 @@ inline void fillSmallDatabase(DatabaseTables& tables) {
   tables.subscribers[2] = {0, 111110, 7, -1, 0, 1};
 }
 
+// two chunks: large enough for a second chunk that begins inside a
+// subscriber record.
+inline void fillTwoChunkDatabase(DatabaseTables& tables) {
+  tables.profileCount = 3;
+  tables.profiles[1].type = 1;
+  tables.profiles[2].type = 2;
+  tables.subscriberCount = 1639;
+  for (std::uint16_t i = 0; i < tables.subscriberCount; ++i)
+    tables.subscribers[i] = {0, 1 + 67 * i, 5, static_cast<std::int16_t>(i),
+                             static_cast<std::uint8_t>(i % 2),
+                             static_cast<std::uint8_t>(i % 3)};
+}
+
+// no profiles: a profile count of 0, which the reader keeps.
+inline void fillNoProfileDatabase(DatabaseTables& tables) { tables.profileCount = 0; }
+
 // every field: each field of the block, the profiles and the subscribers
 // away from its default, and every kind of value that has no readable form
 // that gives its bytes back: a site name that is not ASCII, a block mark
