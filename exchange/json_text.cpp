@@ -149,7 +149,13 @@ class ValueLocator {
               text_[start] == '\r' || text_[start] == '\n' ||
               text_[start] == ':' || text_[start] == ','))
         ++start;
-      found_[pointer] = positionAt(text_, start);
+      // Values start in the order of the text: count on from the last one.
+      const TextPosition step = positionAt(text_.substr(counted_), start - counted_);
+      position_ = step.line == 1
+                      ? TextPosition{position_.line, position_.column + step.column - 1}
+                      : TextPosition{position_.line + step.line - 1, step.column};
+      counted_ = start;
+      found_[pointer] = position_;
     }
     return pointer;
   }
@@ -175,6 +181,8 @@ class ValueLocator {
   std::map<std::string, TextPosition>& found_;
   std::vector<Frame> frames_;
   std::size_t last_ = 0;
+  std::size_t counted_ = 0;  // where position_ is
+  TextPosition position_;
 };
 
 // One line: members and elements separated by a comma and a blank.
