@@ -90,6 +90,24 @@ class CsvScanner {
 
   bool readField(std::string& out) {
     if (at_ < text_.size() && text_[at_] == '"') return readQuoted(out);
+    // ="0042", the form that keeps a spreadsheet from taking digits for a
+    // number, as people type it: unquoted, its quotes taken as they stand.
+    if (text_.substr(at_, 2) == "=\"") {
+      const std::size_t close = text_.find('"', at_ + 2);
+      if (close != std::string_view::npos) {
+        const std::size_t after = close + 1;
+        const bool ends = after == text_.size() || text_[after] == separator_ ||
+                          text_[after] == '\n' || text_[after] == '\r';
+        if (ends && text_.substr(at_, after - at_).find_first_of("\r\n") ==
+                        std::string_view::npos) {
+          while (at_ < after) {
+            out += text_[at_];
+            advance();
+          }
+          return true;
+        }
+      }
+    }
     while (!atLineEnd() && text_[at_] != separator_) {
       if (text_[at_] == '"') {
         diagnostics_.error(position_,

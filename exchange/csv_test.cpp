@@ -35,6 +35,8 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
       {"empty lines passed over", "a\n\n\r\nb\n", "a@1:1|\nb@4:1|\n"},
       {"columns count characters", "\xC3\xA9t\xC3\xA9,x\n", "\xC3\xA9t\xC3\xA9@1:1|x@1:5|\n"},
       {"empty quoted field", "\"\",b\n", "@1:1|b@1:4|\n"},
+      {"a spreadsheet text guard typed unquoted", "=\"007\",\"=\"\"01\"\"\"\n",
+       "=\"007\"@1:1|=\"01\"@1:8|\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
