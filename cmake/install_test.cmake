@@ -1,7 +1,7 @@
 # cmake -DBUILD_DIR=DIR -DPREFIX=DIR -DWORK_DIR=DIR -DSAMPLE=FILE
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
-# two programs and their manual pages arrive. Then runs the installed
+# three programs and their manual pages arrive. Then runs the installed
 # programs, and nothing from the build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
 file(REMOVE_RECURSE ${PREFIX} ${WORK_DIR})
@@ -15,8 +15,8 @@ endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected bin/dblist${SUFFIX} bin/upconv${SUFFIX}
-    share/man/man1/dblist.1 share/man/man1/upconv.1)
+set(expected bin/dblist${SUFFIX} bin/qvdb${SUFFIX} bin/upconv${SUFFIX}
+    share/man/man1/dblist.1 share/man/man1/qvdb.1 share/man/man1/upconv.1)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()
@@ -54,4 +54,14 @@ if(NOT at EQUAL 0 OR NOT lines EQUAL crlfLines OR NOT returns EQUAL lines
   message(FATAL_ERROR "SAMPLE.TXT is not the sample's listing with CR LF "
                       "line ends: ${lines} line feeds, ${returns} carriage "
                       "returns, ${crlfLines} pairs, header at ${at}")
+endif()
+
+# The installed qvdb finds the sample's database and reports it sound.
+execute_process(COMMAND ${EMULATOR} ${PREFIX}/bin/qvdb${SUFFIX} check SAMPLE.QV2
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT got EQUAL 0 OR NOT err STREQUAL ""
+   OR NOT out MATCHES "^SAMPLE.QV2: [0-9]+ bytes, version 2\n.*nothing found\n$")
+  message(FATAL_ERROR "qvdb check SAMPLE.QV2: status ${got}, messages '${err}', report:\n${out}")
 endif()

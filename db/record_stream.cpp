@@ -65,7 +65,7 @@ iqvstr::iqvstr(const char* fileName)
       key(recordSeed) {}
 
 iqvstr::iqvstr(std::streambuf& source) : key(recordSeed) {
-  std::ios::rdbuf(&source);
+  std::ios::rdbuf(&source);  // also clears the state of the unopened file
 }
 
 Status iqvstr::readRecord(void* destination, std::uint16_t capacity,

@@ -39,7 +39,8 @@ class iqvstr : public std::ifstream {
  public:
   explicit iqvstr(const char* fileName);
 
-  // Reads from source instead of a file, which must outlive the stream.
+  // Reads from bytes already in memory (a file handed over whole) instead of
+  // a file; source must outlive the stream.
   explicit iqvstr(std::streambuf& source);
 
   // Reads one record into destination, which holds capacity bytes; length

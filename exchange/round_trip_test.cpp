@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 #include "db/database_bytes.h"
-#include "db/record_stream.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "testsupport/database_file_bytes.h"
 #include "testsupport/database_images.h"
 #include "testsupport/hex_file.h"
 
@@ -24,14 +23,6 @@ struct DatabaseFile {
   std::string name;
   Bytes bytes;
 };
-
-Bytes fileOf(const DatabaseTables& tables, bool version1) {
-  std::stringbuf sink(std::ios::out);
-  oqvstr out(sink);
-  EXPECT_EQ(testing::writeRecords(out, testing::recordsOf(tables, version1)), statusOk);
-  const std::string bytes = sink.str();
-  return Bytes(bytes.begin(), bytes.end());
-}
 
 // Every database the tests make, in both versions, and the sample's file.
 std::vector<DatabaseFile> databaseFiles() {
@@ -52,7 +43,7 @@ std::vector<DatabaseFile> databaseFiles() {
     fill.fill(database->tables);
     for (const bool version1 : {false, true})
       files.push_back({std::string(fill.name) + (version1 ? " v1" : " v2"),
-                       fileOf(database->tables, version1)});
+                       testing::fileBytesOf(*database, version1)});
   }
   files.push_back({"sample", testing::readHexFile(QV_SOURCE_DIR "/upconv/testdata/sample_database.hex")});
   return files;

@@ -1,0 +1,88 @@
+#include "qvdb/program_io.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/dos_path.h"
+#include "host/safe_output.h"
+#include "host/same_file.h"
+#include "qvdb/exit_status.h"
+
+namespace qv::qvdb {
+
+Status readInput(std::string_view typedPath, InputFile& input, std::string& why) {
+  input.typedPath = std::string(typedPath);
+  if (resolveTypedPath(typedPath, input.hostPath) != statusOk) {
+    why = "no such file";
+    return statusFailed;
+  }
+  // Only a regular file is read: opening a named pipe would wait for a
+  // writer, and reading a device need never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(input.hostPath, error)) {
+    why = "not a regular file";
+    return statusFailed;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(input.hostPath, error);
+  if (error || size > maxInputSize) {
+    why = error ? "cannot read the file"
+                : "larger than any database file (" + std::to_string(size) + " bytes)";
+    return statusFailed;
+  }
+  std::ifstream in(input.hostPath, std::ios::binary);
+  input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || !in.is_open() || input.bytes.size() > maxInputSize) {
+    why = "cannot read the file";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+namespace {
+
+Status replaceFile(const std::string& path, std::string_view data) {
+  ReplacementFile replacement;
+  if (replacement.create(path) != statusOk) return statusFailed;
+  std::FILE* file = std::fopen(replacement.temporaryPath().c_str(), "wb");
+  if (file == nullptr) return statusFailed;
+  const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) return statusFailed;
+  return replacement.commit();
+}
+
+}  // namespace
+
+Status writeOutput(const std::string& outputPath, std::string_view data,
+                   const InputFile& input, std::FILE* out, std::string& why) {
+  if (outputPath.empty()) {
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
+      why = "cannot write to the standard output";
+      return statusFailed;
+    }
+    return statusOk;
+  }
+  if (isSameFile(input.hostPath.c_str(), outputPath.c_str())) {
+    why = "is the input file; refusing to write over it";
+    return statusFailed;
+  }
+  if (replaceFile(outputPath, data) != statusOk) {
+    why = "cannot write the file";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {
+  std::fprintf(err, "qvdb: %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
+               static_cast<int>(text.size()), text.data());
+}
+
+int reportFailure(std::FILE* err, std::string_view file, std::string_view why) {
+  reportMessage(err, file, why);
+  return exitDataOrFailure;
+}
+
+}  // namespace qv::qvdb
