@@ -68,7 +68,7 @@ TEST(CsvImport, EachBadSubscriberRowGetsItsMessageAtItsCell) {
       {"a raw number that is no number", "number\n#x\n",
        "S.csv:2:1: \"number\" must be a whole number, not \"x\"\n"},
       {"twice the same number: a warning", "number\n5\n=\"5\"\n",
-       "S.csv:3:1: warning: subscriber 2 has the same number as subscriber 1\n"},
+       "S.csv:3:1: warning: subscriber 1 (5) has the number of subscriber 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +131,7 @@ TEST(CsvImport, SpreadsheetRowsComeInSortedWithDefaultsForWhatIsMissing) {
   std::unique_ptr<Database> database;
   const Outcome outcome = import(subscribers, nullptr, nullptr, &database);
   EXPECT_EQ(outcome.status, statusOk);
-  EXPECT_EQ(outcome.messages, "S.csv:4:1: warning: subscriber 3 has the same number as subscriber 2\n");
+  EXPECT_EQ(outcome.messages, "S.csv:4:1: warning: subscriber 2 (007) has the number of subscriber 1\n");
   const DatabaseTables& tables = database->tables;
   ASSERT_EQ(tables.subscriberCount, 4);
   // Sorted by number, the two 007 in the order of their rows; id, page and

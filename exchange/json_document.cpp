@@ -1,5 +1,6 @@
 #include "exchange/json_document.h"
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -481,12 +482,18 @@ Status importJson(std::string_view text, DatabaseTables& tables,
       if (problems.empty()) {
         for (const TableWarning& warning : warningsOf(tables)) {
           const auto index = [](int i) { return static_cast<std::size_t>(i); };
-          const std::string at =
-              warning.subscriber >= 0 ? childPointer("/subscribers", index(warning.subscriber))
-              : warning.profile >= 0  ? childPointer("/profiles", index(warning.profile))
-              : warning.channel >= 0
-                  ? childPointer("/configuration/channels", index(warning.channel))
-                  : std::string("/configuration");
+          std::string at = "/configuration";
+          constexpr int tones = offsetof(SystemConfig, channelTones);
+          if (warning.subscriber >= 0)
+            at = childPointer("/subscribers", index(warning.subscriber));
+          else if (warning.profile >= 0)
+            at = childPointer("/profiles", index(warning.profile));
+          else if (warning.configOffset >= tones && warning.configOffset < tones + 2 * channelSlots)
+            at = childPointer("/configuration/channels", index((warning.configOffset - tones) / 2));
+          else if (warning.configOffset == offsetof(SystemConfig, channelCount))
+            at = "/configuration/channelCount";
+          else if (warning.configOffset == offsetof(SystemConfig, checksum))
+            at = "/configuration/checksum";
           problems.push_back({at, warning.message, true});
         }
       }

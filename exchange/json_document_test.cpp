@@ -133,9 +133,9 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
   add("warnings that do not stop the import",
       edited(edited(small, "\"number\": \"4711\"", "\"number\": \"90\""), "\"profile\": 1}", "\"profile\": 3}"),
       [](const std::string& t) {
-        return at(t, "{\"number\": \"90\"") + "warning: subscriber 1 uses profile 3, which is not in the table of 2\n" +
+        return at(t, "{\"number\": \"90\"") + "warning: subscriber 0 (90): profile 3 is not in the table of 2 profiles\n" +
                at(t, "{\"number\": \"90\", \"id\": 12") +
-               "warning: subscriber 2 has the same number as subscriber 1\n";
+               "warning: subscriber 1 (90) has the number of subscriber 0\n";
       });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,66 +1,56 @@
 #include "exchange/table_warnings.h"
 
-#include <unordered_map>
+#include <memory>
 
-#include "codec/subscriber_number.h"
-#include "db/system_config.h"
-#include "exchange/field_forms.h"
+#include "db/database_bytes.h"
+#include "db/database_file.h"
+#include "qvdb/check.h"
 
 namespace qv::exchange {
 
-std::vector<TableWarning> warningsOf(const DatabaseTables& tables) {
-  std::vector<TableWarning> warnings;
-  const SystemConfig& config = tables.config;
-  if (configIsIntact(config) == 0)
-    warnings.push_back({-1, -1, -1,
-                        "the checksum does not seal the configuration block"});
-  if (config.channelCount > channelSlots)
-    warnings.push_back({-1, -1, -1,
-                        "channelCount " + std::to_string(config.channelCount) +
-                            " is above 16"});
-  for (int i = 0; i < channelSlots; ++i)
-    if (!toneTenthsOf(config.channelTones[i]))
-      warnings.push_back({-1, -1, i,
-                          "tone divisor " + std::to_string(config.channelTones[i]) +
-                              " of channel " + std::to_string(i) +
-                              " is no tone of the table"});
+namespace {
 
-  for (int i = 0; i < tables.profileCount && i < maxProfiles; ++i) {
-    const Profile& profile = tables.profiles[i];
-    if (profile.type > 2)
-      warnings.push_back({-1, i, -1,
-                          "profile " + std::to_string(i + 1) + " has call type " +
-                              std::to_string(profile.type) + ", above 2"});
-    const int mode = (profile.options >> secureSpeechShift) & secureSpeechMask;
-    if (mode > 4)
-      warnings.push_back({-1, i, -1,
-                          "profile " + std::to_string(i + 1) +
-                              " has secure-speech mode " + std::to_string(mode) +
-                              ", above 4"});
+constexpr std::size_t recordDataStart = 4;  // seed word and length word
+
+// Where in the tables the file byte at offset lies.
+TableWarning placeOf(const qvdb::FileWalk& walk, std::size_t offset) {
+  TableWarning place;
+  for (const qvdb::WalkedRecord& record : walk.records) {
+    const std::size_t start = record.offset + recordDataStart;
+    if (offset < start || offset - start >= record.length) continue;
+    const std::size_t index = offset - start;
+    if (record.role == qvdb::RecordRole::header && index >= countsSize) {
+      if (index < headerSizeV2)
+        place.configOffset = static_cast<int>(index - countsSize);
+      else
+        place.profile = static_cast<int>((index - headerSizeV2) / sizeof(Profile));
+    } else if (record.role == qvdb::RecordRole::chunk) {
+      place.subscriber = static_cast<int>((record.tableOffset + index) / sizeof(Subscriber));
+    }
+    break;
   }
+  return place;
+}
 
-  std::unordered_map<std::int32_t, int> firstOf;
-  for (int i = 0; i < tables.subscriberCount && i < maxSubscribers; ++i) {
-    const Subscriber& s = tables.subscribers[i];
-    const std::string who = "subscriber " + std::to_string(i + 1);
-    if (s.number < minSubscriberNumber || s.number > maxSubscriberNumber)
-      warnings.push_back({i, -1, -1,
-                          who + " has the number " + std::to_string(s.number) +
-                              ", outside 1 to 111110"});
-    if (s.profile >= tables.profileCount)
-      warnings.push_back({i, -1, -1,
-                          who + " uses profile " + std::to_string(s.profile + 1) +
-                              ", which is not in the table of " +
-                              std::to_string(tables.profileCount)});
-    const auto [first, inserted] = firstOf.emplace(s.number, i);
-    if (!inserted)
-      warnings.push_back({i, -1, -1,
-                          who + " has the same number as subscriber " +
-                              std::to_string(first->second + 1)});
-    if (i > 0 && s.number < tables.subscribers[i - 1].number)
-      warnings.push_back({i, -1, -1,
-                          who + " is out of order: its number is below that of"
-                              " the subscriber before it"});
+}  // namespace
+
+std::vector<TableWarning> warningsOf(const DatabaseTables& tables) {
+  // The database as the importer writes it, checked as `qvdb check` checks
+  // any file: one set of rules for both.
+  auto database = std::make_unique<Database>();
+  std::vector<std::uint8_t> file;
+  database->tables.subscriberCount = tables.subscriberCount;
+  database->tables.profileCount = tables.profileCount;
+  database->tables.subscribers = tables.subscribers;
+  database->tables.profiles = tables.profiles;
+  database->tables.config = tables.config;
+  std::vector<TableWarning> warnings;
+  if (writeDatabaseBytes(*database, file) != statusOk) return warnings;
+  const qvdb::CheckReport report = qvdb::checkDatabaseFile(file);
+  for (const qvdb::Finding& finding : report.findings) {
+    TableWarning warning = placeOf(report.walk, finding.offset);
+    warning.message = finding.text;
+    warnings.push_back(std::move(warning));
   }
   return warnings;
 }

@@ -7,14 +7,14 @@
 
 namespace qv::exchange {
 
-// Something in tables that the reader accepts but a controller would trip
-// over: the importers report these as warnings and import all the same.
-// The indexes say where it lies, -1 where it is no subscriber, profile or
-// channel.
+// A finding of `qvdb check` in the file that tables make: something the
+// reader accepts but a controller would trip over. The importers report
+// these as warnings and import all the same. The indexes say where it
+// lies, -1 where it is no subscriber, profile or configuration byte.
 struct TableWarning {
   int subscriber = -1;
   int profile = -1;
-  int channel = -1;
+  int configOffset = -1;  // byte of the configuration block
   std::string message;
 };
 
