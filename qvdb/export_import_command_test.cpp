@@ -195,7 +195,7 @@ TEST_F(QvdbExchange, AWrongCommandLineExitsWithTwo) {
       {"import", "-o", "A.QV2"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args[0] + " " + args[2]);
+    SCOPED_TRACE(args[0] + " " + args.back());
     const testing::ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(result.standardError.ends_with("Run 'qvdb " + args[0] + " --help' for its options.\n"))
