@@ -86,27 +86,13 @@ struct Seed {
   void (*fill)(DatabaseTables&);
 };
 
-// Large enough for a second chunk that begins inside a subscriber record.
-void fillTwoChunks(DatabaseTables& tables) {
-  tables.profileCount = 3;
-  tables.profiles[1].type = 1;
-  tables.profiles[2].type = 2;
-  tables.subscriberCount = 1639;
-  for (std::uint16_t i = 0; i < tables.subscriberCount; ++i)
-    tables.subscribers[i] = {0, 1 + 67 * i, 5, static_cast<std::int16_t>(i),
-                             static_cast<std::uint8_t>(i % 2),
-                             static_cast<std::uint8_t>(i % 3)};
-}
-
-void fillNoProfiles(DatabaseTables& tables) { tables.profileCount = 0; }
-
 void fillDefault(DatabaseTables&) {}
 
 const Seed seeds[] = {
     {"default", fillDefault},
     {"small", testing::fillSmallDatabase},
-    {"two-chunks", fillTwoChunks},
-    {"no-profiles", fillNoProfiles},
+    {"two-chunks", testing::fillTwoChunkDatabase},
+    {"no-profiles", testing::fillNoProfileDatabase},
 };
 
 void writeDatabaseSeeds(const fs::path& root) {

@@ -6,14 +6,14 @@
 #include "db/database.h"
 #include "fuzz/database_checks.h"
 #include "qvdb/check.h"
-#include "qvdb/database_bytes.h"
+#include "db/database_bytes.h"
 
 namespace qv::fuzz {
 
 void checkQvdbCheckOn(const std::vector<std::uint8_t>& file) {
   const qvdb::CheckReport report = qvdb::checkDatabaseFile(file);
   auto database = std::make_unique<Database>();
-  const bool reads = qvdb::readDatabaseBytes(file, *database) == statusOk;
+  const bool reads = readDatabaseBytes(file, *database) == statusOk;
   require(report.walk.readable() == reads, "check's verdict is the reader's");
   if (!reads) {
     require(!report.walk.problems.front().text.empty(), "a refused file has a reason");

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "db/database.h"
-#include "qvdb/database_bytes.h"
+#include "db/database_bytes.h"
 #include "testsupport/database_file_bytes.h"
 
 namespace qv::qvdb {

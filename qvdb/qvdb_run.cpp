@@ -6,6 +6,8 @@
 
 #include "qvdb/check_command.h"
 #include "qvdb/exit_status.h"
+#include "qvdb/export_command.h"
+#include "qvdb/import_command.h"
 
 namespace qv::qvdb {
 
@@ -21,12 +23,16 @@ std::string helpHint(const CLI::App& program) {
 }  // namespace
 
 int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  CLI::App program("Check and recover QV-420 database files (.QV2).", "qvdb");
+  CLI::App program("Check, export, import and recover QV-420 database files (.QV2).", "qvdb");
   program.set_version_flag("--version", "qvdb " QV_VERSION);
   program.require_subcommand(1);
 
   CheckOptions check;
   CLI::App* checkCommand = defineCheckCommand(program, check);
+  ExportOptions exportOptions;
+  CLI::App* exportCommand = defineExportCommand(program, exportOptions);
+  ImportOptions importOptions;
+  CLI::App* importCommand = defineImportCommand(program, importOptions);
 
   try {
     program.parse(argc, argv);
@@ -42,6 +48,8 @@ int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   if (*checkCommand) return runCheckCommand(check, out, err);
+  if (*exportCommand) return runExportCommand(exportOptions, out, err);
+  if (*importCommand) return runImportCommand(importOptions, out, err);
   return exitUsage;  // require_subcommand(1) lets no other case through
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "exchange/diagnostics.h"
+
+namespace qv::exchange {
+
+// Key order as written: a document's keys come out in the order the
+// exporter puts them, and a reader sees them in the order of the file.
+using Json = nlohmann::ordered_json;
+
+// The document as text for people and for line-based tools such as diff:
+// an object's members one a line, indented by two blanks a level, except
+// that each element of an array of objects takes one line of its own, and
+// an array of other values one line in all. Ends in a line feed. Values are
+// serialised by the library; only the line breaks are placed here.
+std::string layoutJson(const Json& document);
+
+// Parses text into document. A syntax error is recorded in diagnostics with
+// its position and gives false; nothing is thrown.
+bool parseJson(std::string_view text, Json& document, Diagnostics& diagnostics);
+
+// JSON Pointers (RFC 6901) of a value's members and elements.
+std::string childPointer(const std::string& parent, std::string_view key);
+std::string childPointer(const std::string& parent, std::size_t index);
+
+// Where each of the values named by pointers begins in text (its first
+// character), found in one more pass over the text; the parsed document
+// keeps no positions, and only a document with problems needs them.
+// Pointers that name no value are left out of the answer.
+std::map<std::string, TextPosition> locateJsonValues(
+    std::string_view text, const std::set<std::string>& pointers);
+
+}  // namespace qv::exchange
