@@ -101,8 +101,9 @@ void writeDatabaseSeeds(const fs::path& root) {
   const fs::path framed = root / "read_framed_database";
   const fs::path listed = root / "dblist_run";
   const fs::path framedListed = root / "dblist_framed_run";
-  const fs::path rawCopies[] = {listed, root / "qvdb_check"};
-  const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed"};
+  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_salvage"};
+  const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed",
+                                   root / "qvdb_salvage_framed"};
   for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
   for (const fs::path& dir : rawCopies) fs::create_directories(dir);
   for (const fs::path& dir : framedCopies) fs::create_directories(dir);
@@ -138,6 +139,7 @@ void writeDatabaseSeeds(const fs::path& root) {
       Bytes damaged = file;
       damaged[damaged.size() / 2] ^= 0x10;
       writeFile(root / "qvdb_check" / ("damaged-" + name), damaged);
+      writeFile(root / "qvdb_salvage" / ("damaged-" + name), damaged);
     }
   }
 }

@@ -315,6 +315,7 @@ class Walker {
     }
     if (sound) {
       walk_.headerSound = true;
+      walk_.soundHeaderIndex = walk_.records.size();  // accept() appends it next
       walk_.layoutVersion = version;
       walk_.subscriberCount = subscribers;
       walk_.profileCount = profiles;
@@ -493,10 +494,8 @@ const char* roleName(RecordRole role) {
   return "?";
 }
 
-const WalkedRecord* FileWalk::header() const {
-  for (const WalkedRecord& record : records)
-    if (record.role == RecordRole::header) return &record;
-  return nullptr;
+const WalkedRecord* FileWalk::soundHeader() const {
+  return headerSound && soundHeaderIndex < records.size() ? &records[soundHeaderIndex] : nullptr;
 }
 
 FileWalk walkDatabaseFile(ByteView file) { return Walker(file).run(); }
@@ -523,6 +522,7 @@ SubscriberTable assembleSubscribers(const FileWalk& walk) {
     if (record.role != RecordRole::chunk || !record.checkHolds() || record.tableOffset >= total)
       continue;
     const std::size_t length = std::min<std::size_t>(record.length, total - record.tableOffset);
+    if (length == 0) continue;
     std::memcpy(&bytes[record.tableOffset], record.data.data(), length);
     std::memset(&carried[record.tableOffset], 1, length);
   }

@@ -54,7 +54,7 @@ bool recoveredDatabase(const SalvagePlan& plan, ByteView file,
     return readDatabaseBytes(file, *tables) == statusOk &&
            writeDatabaseBytes(*tables, database) == statusOk;
   }
-  const WalkedRecord* header = plan.walk.header();
+  const WalkedRecord* header = plan.walk.soundHeader();
   if (!plan.headerIntact || header == nullptr) return false;
 
   DatabaseTables& t = tables->tables;
