@@ -31,8 +31,8 @@ oqvstr::oqvstr(const char* fileName)
                                   std::ios::binary),
       key(recordSeed) {}
 
-oqvstr::oqvstr(std::streambuf& sink) : key(recordSeed) {
-  std::ios::rdbuf(&sink);  // also clears the state flags
+oqvstr::oqvstr(std::streambuf& output) : key(recordSeed) {
+  std::ios::rdbuf(&output);  // the stream's buffer, not the file buffer
 }
 
 Status oqvstr::writeRecord(const void* data, std::uint16_t length) {
