@@ -96,13 +96,16 @@ const Seed seeds[] = {
 };
 
 void writeDatabaseSeeds(const fs::path& root) {
-  // The same files seed the reader and the whole of dblist.
+  // The same files seed the reader, the whole of dblist and qvdb.
   const fs::path raw = root / "read_database";
   const fs::path framed = root / "read_framed_database";
   const fs::path listed = root / "dblist_run";
   const fs::path framedListed = root / "dblist_framed_run";
-  for (const fs::path& dir : {raw, framed, listed, framedListed})
-    fs::create_directories(dir);
+  const fs::path rawCopies[] = {listed, root / "qvdb_check"};
+  const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed"};
+  for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
+  for (const fs::path& dir : rawCopies) fs::create_directories(dir);
+  for (const fs::path& dir : framedCopies) fs::create_directories(dir);
 
   for (const Seed& seed : seeds) {
     auto database = std::make_unique<Database>();
@@ -122,13 +125,19 @@ void writeDatabaseSeeds(const fs::path& root) {
         stop("cannot write " + name);
       if (readFile(raw / name) != file) stop("record layout differs: " + name);
       requireReads(raw / name, database->tables);
-      fs::copy_file(raw / name, listed / name, fs::copy_options::overwrite_existing);
+      for (const fs::path& dir : rawCopies)
+        fs::copy_file(raw / name, dir / name, fs::copy_options::overwrite_existing);
 
       const Bytes input = framedInputOf(records);
       if (frameDatabaseFile(input.data(), input.size()) != file)
         stop("framing differs: " + name);
       writeFile(framed / name, input);
-      writeFile(framedListed / name, input);
+      for (const fs::path& dir : framedCopies) writeFile(dir / name, input);
+
+      // A damaged record in the middle of a file, for the walk past it.
+      Bytes damaged = file;
+      damaged[damaged.size() / 2] ^= 0x10;
+      writeFile(root / "qvdb_check" / ("damaged-" + name), damaged);
     }
   }
 }

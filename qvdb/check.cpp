@@ -83,7 +83,7 @@ class Checker {
 
   void checkConfig(const WalkedRecord& header) {
     const std::uint8_t* block = header.data.data() + countsSize;
-    const bool older = report_.walk.version == 1;
+    const bool older = report_.walk.layoutVersion == 1;
     const std::size_t size = older ? configV1Size : configSize;
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
@@ -121,7 +121,7 @@ class Checker {
 
   void checkProfiles(const WalkedRecord& header) {
     const std::size_t first =
-        countsSize + (report_.walk.version == 1 ? configV1Size : configSize);
+        countsSize + (report_.walk.layoutVersion == 1 ? configV1Size : configSize);
     for (std::size_t i = 0; i < report_.walk.profileCount; ++i) {
       Profile profile;
       const std::size_t at = first + sizeof(Profile) * i;
@@ -174,7 +174,8 @@ class Checker {
             name + " (" + number + "): profile " + std::to_string(subscriber.profile + 1) +
                 " is not in the table of " + std::to_string(walk.profileCount) +
                 " profiles");
-      const auto [seen, isNew] = firstWithNumber.emplace(subscriber.number, i);
+      const std::int32_t value = subscriber.number;  // the record is packed
+      const auto [seen, isNew] = firstWithNumber.emplace(value, i);
       if (!isNew)
         add("duplicateNumber", at + offsetof(Subscriber, number),
             name + " (" + number + ") has the number of subscriber " +
@@ -192,6 +193,17 @@ class Checker {
   ByteView file_;
   CheckReport& report_;
 };
+
+// The record's role as a JSON value: a name without blanks.
+const char* roleKey(RecordRole role) {
+  switch (role) {
+    case RecordRole::leadingTag: return "leadingTag";
+    case RecordRole::header: return "header";
+    case RecordRole::chunk: return "chunk";
+    case RecordRole::trailingTag: return "trailingTag";
+  }
+  return "?";
+}
 
 std::string recordLine(const WalkedRecord& record) {
   std::string line = "record at offset " + std::to_string(record.offset) + ": " +
@@ -228,7 +240,7 @@ std::string firstReadProblem(ByteView file) {
 std::string checkReportText(const CheckReport& report, std::string_view fileName) {
   const FileWalk& walk = report.walk;
   std::string text = std::string(fileName) + ": " + std::to_string(walk.fileSize) + " bytes, ";
-  text += walk.version == 0 ? std::string("leading tag of neither version")
+  text += walk.version == 0 ? std::string("version unknown")
                             : "version " + std::to_string(walk.version);
   text += "\n";
   for (const WalkedRecord& record : walk.records) {
@@ -237,7 +249,7 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
       text += "  " + std::to_string(walk.subscriberCount) + " subscribers of " +
               std::to_string(maxSubscribers) + ", " + std::to_string(walk.profileCount) +
               " profiles of " + std::to_string(maxProfiles) + "\n";
-      const std::size_t size = walk.version == 1 ? configV1Size : configSize;
+      const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
       std::uint8_t sum = 0;
       for (std::size_t i = 0; i < size; ++i)
         sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);
@@ -285,7 +297,7 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
   for (const WalkedRecord& record : walk.records) {
     Json entry;
     entry["offset"] = record.offset;
-    entry["role"] = roleName(record.role);
+    entry["role"] = roleKey(record.role);
     if (record.role == RecordRole::chunk) {
       entry["chunk"] = record.chunk;
       entry["tableOffset"] = record.tableOffset;
@@ -299,7 +311,7 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
     if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
       entry["bytes"] = hexBytes(record.data.data(), record.data.size());
     if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
-      const std::size_t size = walk.version == 1 ? configV1Size : configSize;
+      const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
       std::uint8_t sum = 0;
       for (std::size_t i = 0; i < size; ++i)
         sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);

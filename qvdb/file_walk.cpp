@@ -95,32 +95,57 @@ class Walker {
       WalkedRecord record;
       record.role = expectedRole();
       const Frame frame = decodeRecord(file_, offset, record);
-      if (frame != Frame::complete) {
-        problem(offset, cutText(frame, record));
-        if (!resync(offset)) break;
+      // After damaged records stepped over by their own lengths, the next
+      // record is trusted only when it looks like one the writer made.
+      if (damagedFrom_ &&
+          !(frame == Frame::complete && record.seed == recordSeed && fitsRole(record))) {
+        // A file cut short where the next record should be says so.
+        if (frame == Frame::noSeed || frame == Frame::cutInSeed ||
+            frame == Frame::cutInLength ||
+            (frame != Frame::complete && fitsRole(record)))
+          problem(offset, cutText(frame, record));
+        if (!resync(offset, offset)) break;
         offset = walk_.records.back().end();
         continue;
       }
+      // The reader tests the length against the capacity before it reads
+      // any data byte, so a length that is too large wins over a short file.
+      const bool lengthRead =
+          frame == Frame::cutInData || frame == Frame::cutInCheck || frame == Frame::complete;
       const std::uint16_t capacity =
           expected_ == Stage::leadingTag || expected_ == Stage::trailingTag
               ? std::uint16_t{10}
               : static_cast<std::uint16_t>(chunkSize);
-      if (record.length > capacity) {
-        problem(offset, describe(record) + ": data length " +
-                            std::to_string(record.length) + " above the capacity " +
-                            std::to_string(capacity));
-        if (!resync(offset)) break;
+      if (lengthRead && record.length > capacity) {
+        problem(offset, describe(record) + ": data length " + std::to_string(record.length) +
+                            " above the capacity " + std::to_string(capacity));
+        if (!resync(offset + 1, offset)) break;
+        offset = walk_.records.back().end();
+        continue;
+      }
+      if (frame != Frame::complete) {
+        problem(offset, cutText(frame, record));
+        if (!resync(offset + 1, offset)) break;
         offset = walk_.records.back().end();
         continue;
       }
       if (!record.checkHolds()) {
-        problem(offset, describe(record) + ": check word " +
-                            hexWord(record.storedCheck) + " stored, " +
-                            hexWord(record.computedCheck) + " computed");
+        problem(offset, describe(record) + ": check word " + hexWord(record.storedCheck) +
+                            " stored, " + hexWord(record.computedCheck) + " computed");
+        if (fitsRole(record)) {
+          stepOver(std::move(record));
+          offset = walk_.records.back().end();
+          continue;
+        }
         walk_.records.push_back(record);
-        if (!resync(offset)) break;
+        if (!resync(offset + 1, offset)) break;
         offset = walk_.records.back().end();
         continue;
+      }
+      if (damagedFrom_) {
+        walk_.damaged.push_back({*damagedFrom_, offset});
+        damagedFrom_.reset();
+        record.foundByResync = true;
       }
       accept(std::move(record));
       offset = walk_.records.back().end();
@@ -214,6 +239,7 @@ class Walker {
         if (record.length == 10 && isFormatTag(record.data)) {
           std::copy(record.data.begin(), record.data.end(), walk_.leadingTag.begin());
           walk_.version = walk_.leadingTag == formatTagV1 ? 1 : 2;
+          walk_.layoutVersion = walk_.version;
         } else {
           problem(offset, "leading tag at offset " + at(offset) +
                               " is neither version: " +
@@ -289,6 +315,7 @@ class Walker {
     }
     if (sound) {
       walk_.headerSound = true;
+      walk_.layoutVersion = version;
       walk_.subscriberCount = subscribers;
       walk_.profileCount = profiles;
       if (total() == 0) expected_ = Stage::trailingTag;
@@ -312,6 +339,56 @@ class Walker {
     position_ += length;
     ++chunkIndex_;
     if (walk_.headerSound && position_ >= total()) expected_ = Stage::trailingTag;
+  }
+
+  // Whether a record's length is the one its expected role has in the
+  // layout: the test for damaged records whose length word may still hold.
+  bool fitsRole(const WalkedRecord& record) const {
+    switch (expected_) {
+      case Stage::leadingTag:
+      case Stage::trailingTag:
+        return record.length == 10;
+      case Stage::header:
+        for (int version : {2, 1}) {
+          if (walk_.version != 0 && walk_.version != version) continue;
+          const std::size_t fixed = headerSizeOf(version);
+          if (record.length >= fixed && (record.length - fixed) % sizeof(Profile) == 0 &&
+              (record.length - fixed) / sizeof(Profile) <= maxProfiles)
+            return true;
+        }
+        return false;
+      case Stage::chunks:
+        if (walk_.headerSound)
+          return position_ < total() && record.length == std::min(chunkSize, total() - position_);
+        return record.length > 0 && record.length <= chunkSize;
+      case Stage::done:
+        break;
+    }
+    return false;
+  }
+
+  // Takes a record whose check word fails but whose length fits its role
+  // as that role's record, trusting nothing of its data, and goes on where
+  // its length says the next record begins.
+  void stepOver(WalkedRecord record) {
+    if (!damagedFrom_) damagedFrom_ = record.offset;
+    switch (expected_) {
+      case Stage::leadingTag:
+        expected_ = Stage::header;
+        break;
+      case Stage::header:
+        expected_ = Stage::chunks;
+        break;
+      case Stage::chunks:
+        record.chunk = chunkIndex_;
+        record.tableOffset = position_;
+        advanceChunks(record.length);
+        break;
+      default:
+        expected_ = Stage::done;
+        break;
+    }
+    walk_.records.push_back(std::move(record));
   }
 
   // The kinds of record that may follow damage met while expecting the
@@ -354,17 +431,20 @@ class Walker {
     return std::nullopt;
   }
 
-  // Searches on from the damage at offset for the next record to trust and
-  // takes it; false when there is none before the end of the file.
-  bool resync(std::size_t offset) {
-    for (std::size_t at = offset + 1; at + 6 <= file_.size(); ++at) {
+  // Searches on from position from for the next record to trust and takes
+  // it; damageOffset is where the damage that led here begins. False when
+  // there is none before the end of the file.
+  bool resync(std::size_t from, std::size_t damageOffset) {
+    const std::size_t spanStart = damagedFrom_ ? *damagedFrom_ : damageOffset;
+    damagedFrom_.reset();
+    for (std::size_t at = from; at + 6 <= file_.size(); ++at) {
       if (loadWord(&file_[at]) != recordSeed) continue;
       WalkedRecord record;
       if (decodeRecord(file_, at, record) != Frame::complete) continue;
       int chunk = -1;
-      const std::optional<Stage> stage = fitAfterDamage(record, offset, chunk);
+      const std::optional<Stage> stage = fitAfterDamage(record, damageOffset, chunk);
       if (!stage) continue;
-      walk_.damaged.push_back({offset, at});
+      walk_.damaged.push_back({spanStart, at});
       record.foundByResync = true;
       switch (*stage) {
         case Stage::leadingTag:
@@ -389,7 +469,7 @@ class Walker {
       accept(std::move(record));
       return true;
     }
-    walk_.damaged.push_back({offset, file_.size()});
+    walk_.damaged.push_back({spanStart, file_.size()});
     return false;
   }
 
@@ -398,6 +478,7 @@ class Walker {
   Stage expected_ = Stage::leadingTag;
   std::size_t position_ = 0;  // subscriber table bytes the chunks have carried
   int chunkIndex_ = 0;
+  std::optional<std::size_t> damagedFrom_;  // start of damaged records stepped over
 };
 
 }  // namespace

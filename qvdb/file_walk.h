@@ -53,6 +53,9 @@ struct DamagedSpan {
 struct FileWalk {
   std::size_t fileSize = 0;
   int version = 0;  // 1 or 2 as the leading tag names it; 0 for neither
+  // The version whose layout the header has: the tag's, or when the tag
+  // names neither, the one the header's length fits; 0 when unknown.
+  int layoutVersion = 0;
   FormatTag leadingTag{};
   // The header record held, and its counts and length obey the limits.
   bool headerSound = false;

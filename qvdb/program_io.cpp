@@ -41,14 +41,13 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
 
 namespace {
 
+// Every byte goes through the descriptor that created the temporary file;
+// its name is never opened again.
 Status replaceFile(const std::string& path, std::string_view data) {
   ReplacementFile replacement;
-  if (replacement.create(path) != statusOk) return statusFailed;
-  std::FILE* file = std::fopen(replacement.temporaryPath().c_str(), "wb");
-  if (file == nullptr) return statusFailed;
-  const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return statusFailed;
+  if (replacement.create(path) != statusOk ||
+      replacement.write(data.data(), data.size()) != statusOk)
+    return statusFailed;
   return replacement.commit();
 }
 
