@@ -33,7 +33,8 @@ Status writeDatabaseBytes(const Database& database,
                           std::vector<std::uint8_t>& file) {
   std::stringbuf sink(std::ios::out);
   oqvstr stream(sink);
-  if (database.writeDatabase(stream) != statusOk) return statusFailed;
+  if (database.writeDatabase(stream) != statusOk || !stream.flush())
+    return statusFailed;
   const std::string bytes = sink.str();
   file.assign(bytes.begin(), bytes.end());
   return statusOk;

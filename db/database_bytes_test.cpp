@@ -56,7 +56,7 @@ TEST(DatabaseBytes, ReadsFilesInMemoryAsTheReaderReadsThemFromDisk) {
     EXPECT_EQ(std::memcmp(read->tables.profiles.data(), written->tables.profiles.data(),
                           2 * sizeof(Profile)),
               0);
-    EXPECT_EQ(read->tables.config.createdAt, written->tables.config.createdAt);
+    EXPECT_EQ(+read->tables.config.createdAt, +written->tables.config.createdAt);
 
     const std::vector<std::uint8_t> cut(file.begin(), file.end() - 16);
     auto failed = std::make_unique<Database>();

@@ -13,6 +13,13 @@ namespace qv::exchange {
 
 namespace {
 
+// The records are packed, so their wider fields may sit at odd addresses,
+// where no reference may bind: the library takes its values by reference.
+template <typename T>
+T copyOf(T value) {
+  return value;
+}
+
 // The JSON value of a readable form that may be missing: null then.
 template <typename T>
 Json orNull(const std::optional<T>& value) {
@@ -63,7 +70,7 @@ Json configurationOf(const SystemConfig& c) {
   putText(j, "siteName", c.siteName);
   putText(j, "systemName", c.systemName);
   j["createdAt"] = isoTimeOf(c.createdAt);
-  j["createdAtSeconds"] = c.createdAt;
+  j["createdAtSeconds"] = copyOf(c.createdAt);
   j["channelCount"] = c.channelCount;
   j["setting38"] = c.setting38;
   j["setting39"] = c.setting39;
@@ -87,7 +94,7 @@ Json configurationOf(const SystemConfig& c) {
   for (int i = 0; i < channelSlots; ++i) {
     Json channel = Json::object();
     channel["toneHz"] = toneHzOf(c.channelTones[i]);
-    channel["toneDivisor"] = c.channelTones[i];
+    channel["toneDivisor"] = copyOf(c.channelTones[i]);
     channel["channelSetting213"] =
         hexJson(c.channelSetting213[i], sizeof c.channelSetting213[i]);
     channel["channelSetting309"] =
@@ -119,7 +126,7 @@ Json profileOf(const Profile& p) {
   j["callType"] = type ? Json(std::string(*type)) : Json(nullptr);
   if (!type) j["callTypeRaw"] = p.type;
   j["priority"] = p.priority;
-  j["callLimitSeconds"] = p.callLimit;
+  j["callLimitSeconds"] = copyOf(p.callLimit);
   j["activityTimerSeconds"] = p.activityTimer;
   j["line1"] = (p.options & optionLine1) != 0;
   j["line2"] = (p.options & optionLine2) != 0;
@@ -136,9 +143,9 @@ Json subscriberOf(const Subscriber& s) {
   Json j = Json::object();
   const std::optional<std::string> number = subscriberNumberText(s.number);
   j["number"] = orNull(number);
-  if (!number) j["numberRaw"] = s.number;
+  if (!number) j["numberRaw"] = copyOf(s.number);
   j["id"] = s.id;
-  j["page"] = s.page;
+  j["page"] = copyOf(s.page);
   j["enabled"] = s.enabled != 0;
   if (s.enabled > 1) j["enabledRaw"] = s.enabled;
   j["plus"] = (s.flags & flagPlus) != 0;

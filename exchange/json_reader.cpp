@@ -31,10 +31,21 @@ std::string typeProblem(const std::string& what, const char* wanted,
                              : "an object");
 }
 
-std::optional<std::int64_t> integerOf(Problems& problems, const Json& value,
-                                      const std::string& pointer,
-                                      const std::string& what, std::int64_t min,
-                                      std::int64_t max) {
+// Where a value lies: a member of an object or an element of an array. The
+// pointer and the name for messages are made only when there is a problem.
+struct Place {
+  const std::string& parent;
+  const char* key;  // nullptr for an element
+  std::size_t index;
+
+  std::string pointer() const {
+    return key ? childPointer(parent, key) : childPointer(parent, index);
+  }
+  std::string what() const { return key ? named(key) : nameOf(pointer()); }
+};
+
+std::optional<std::int64_t> integerOf(Problems& problems, const Json& value, const Place& at,
+                                      std::int64_t min, std::int64_t max) {
   std::int64_t number = 0;
   if (value.is_number_unsigned()) {
     const auto u = value.get<std::uint64_t>();
@@ -43,39 +54,36 @@ std::optional<std::int64_t> integerOf(Problems& problems, const Json& value,
   } else if (value.is_number_integer()) {
     number = value.get<std::int64_t>();
   } else {
-    problems.push_back({pointer, value.is_number_float()
-                                     ? what + " must be a whole number, not " + value.dump()
-                                     : typeProblem(what, "a whole number", value)});
+    problems.push_back({at.pointer(), value.is_number_float()
+                                          ? at.what() + " must be a whole number, not " + value.dump()
+                                          : typeProblem(at.what(), "a whole number", value)});
     return std::nullopt;
   }
   if (number < min || number > max) {
-    problems.push_back({pointer, what + " is " + value.dump() + ", outside " +
-                                     std::to_string(min) + " to " + std::to_string(max)});
+    problems.push_back({at.pointer(), at.what() + " is " + value.dump() + ", outside " +
+                                          std::to_string(min) + " to " + std::to_string(max)});
     return std::nullopt;
   }
   return number;
 }
 
-std::optional<std::string> textOf(Problems& problems, const Json& value,
-                                  const std::string& pointer, const std::string& what) {
+std::optional<std::string> textOf(Problems& problems, const Json& value, const Place& at) {
   if (!value.is_string()) {
-    problems.push_back({pointer, typeProblem(what, "a string", value)});
+    problems.push_back({at.pointer(), typeProblem(at.what(), "a string", value)});
     return std::nullopt;
   }
   return value.get<std::string>();
 }
 
 std::optional<std::vector<std::uint8_t>> hexOfValue(Problems& problems, const Json& value,
-                                                    const std::string& pointer,
-                                                    const std::string& what,
-                                                    std::size_t size) {
-  const std::optional<std::string> text = textOf(problems, value, pointer, what);
+                                                    const Place& at, std::size_t size) {
+  const std::optional<std::string> text = textOf(problems, value, at);
   if (!text) return std::nullopt;
   auto bytes = bytesOfHex(*text, size);
   if (!bytes)
-    problems.push_back({pointer, what + " must be " + std::to_string(2 * size) +
-                                     " hex digits (" + std::to_string(size) +
-                                     " bytes), not " + quotedInput(*text)});
+    problems.push_back({at.pointer(), at.what() + " must be " + std::to_string(2 * size) +
+                                          " hex digits (" + std::to_string(size) +
+                                          " bytes), not " + quotedInput(*text)});
   return bytes;
 }
 
@@ -127,7 +135,7 @@ std::optional<std::int64_t> ObjectReader::integer(const char* key, std::int64_t 
                                                   std::int64_t max) {
   const Json* value = get(key);
   if (value == nullptr) return std::nullopt;
-  return integerOf(problems_, *value, childPointer(pointer_, key), named(key), min, max);
+  return integerOf(problems_, *value, Place{pointer_, key, 0}, min, max);
 }
 
 std::optional<bool> ObjectReader::boolean(const char* key) {
@@ -144,14 +152,14 @@ std::optional<bool> ObjectReader::boolean(const char* key) {
 std::optional<std::string> ObjectReader::text(const char* key) {
   const Json* value = get(key);
   if (value == nullptr) return std::nullopt;
-  return textOf(problems_, *value, childPointer(pointer_, key), named(key));
+  return textOf(problems_, *value, Place{pointer_, key, 0});
 }
 
 std::optional<std::vector<std::uint8_t>> ObjectReader::hex(const char* key,
                                                            std::size_t size) {
   const Json* value = get(key);
   if (value == nullptr) return std::nullopt;
-  return hexOfValue(problems_, *value, childPointer(pointer_, key), named(key), size);
+  return hexOfValue(problems_, *value, Place{pointer_, key, 0}, size);
 }
 
 ObjectReader ObjectReader::object(const char* key) {
@@ -209,19 +217,16 @@ ObjectReader ArrayReader::object(std::size_t index) {
 
 std::optional<std::int64_t> ArrayReader::integer(std::size_t index, std::int64_t min,
                                                  std::int64_t max) {
-  const std::string pointer = childPointer(pointer_, index);
-  return integerOf(problems_, (*array_)[index], pointer, nameOf(pointer), min, max);
+  return integerOf(problems_, (*array_)[index], Place{pointer_, nullptr, index}, min, max);
 }
 
 std::optional<std::string> ArrayReader::text(std::size_t index) {
-  const std::string pointer = childPointer(pointer_, index);
-  return textOf(problems_, (*array_)[index], pointer, nameOf(pointer));
+  return textOf(problems_, (*array_)[index], Place{pointer_, nullptr, index});
 }
 
 std::optional<std::vector<std::uint8_t>> ArrayReader::hex(std::size_t index,
                                                           std::size_t size) {
-  const std::string pointer = childPointer(pointer_, index);
-  return hexOfValue(problems_, (*array_)[index], pointer, nameOf(pointer), size);
+  return hexOfValue(problems_, (*array_)[index], Place{pointer_, nullptr, index}, size);
 }
 
 void ArrayReader::problemAt(std::size_t index, std::string message) {

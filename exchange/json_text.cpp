@@ -1,5 +1,6 @@
 #include "exchange/json_text.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -185,63 +186,92 @@ class ValueLocator {
   TextPosition position_;
 };
 
-// One line: members and elements separated by a comma and a blank.
-void appendCompact(std::string& out, const Json& value) {
-  if (value.is_object()) {
-    out += '{';
-    bool first = true;
-    for (const auto& member : value.items()) {
-      if (!first) out += ", ";
-      first = false;
-      out += Json(member.key()).dump();
-      out += ": ";
-      appendCompact(out, member.value());
-    }
-    out += '}';
-  } else if (value.is_array()) {
-    out += '[';
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (i > 0) out += ", ";
-      appendCompact(out, value[i]);
-    }
-    out += ']';
-  } else {
-    out += value.dump();
-  }
-}
+// Writes the layout into one string. Values go through the library's own
+// serialiser, straight into that string; a member name needs escaping only
+// when it holds a quote, a backslash or a control character, and only such
+// a name is built as a value first.
+class Layout {
+ public:
+  explicit Layout(std::string& out)
+      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
 
-void appendLaidOut(std::string& out, const Json& value, std::size_t indent) {
-  const std::string inner(indent + 2, ' ');
-  if (value.is_object() && !value.empty()) {
-    out += "{\n";
-    bool first = true;
-    for (const auto& member : value.items()) {
-      if (!first) out += ",\n";
-      first = false;
-      out += inner;
-      out += Json(member.key()).dump();
-      out += ": ";
-      appendLaidOut(out, member.value(), indent + 2);
+  void laidOut(const Json& value, std::size_t indent) {
+    if (value.is_object() && !value.empty()) {
+      out_ += "{\n";
+      bool first = true;
+      for (const auto& member : value.items()) {
+        if (!first) out_ += ",\n";
+        first = false;
+        out_.append(indent + 2, ' ');
+        name(member.key());
+        laidOut(member.value(), indent + 2);
+      }
+      out_ += '\n';
+      out_.append(indent, ' ');
+      out_ += '}';
+    } else if (value.is_array() && !value.empty() && value[0].is_object()) {
+      out_ += "[\n";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) out_ += ",\n";
+        out_.append(indent + 2, ' ');
+        compact(value[i]);
+      }
+      out_ += '\n';
+      out_.append(indent, ' ');
+      out_ += ']';
+    } else {
+      compact(value);
     }
-    out += '\n' + std::string(indent, ' ') + '}';
-  } else if (value.is_array() && !value.empty() && value[0].is_object()) {
-    out += "[\n";
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (i > 0) out += ",\n";
-      out += inner;
-      appendCompact(out, value[i]);
-    }
-    out += '\n' + std::string(indent, ' ') + ']';
-  } else {
-    appendCompact(out, value);
   }
-}
+
+ private:
+  // One line: members and elements separated by a comma and a blank.
+  void compact(const Json& value) {
+    if (value.is_object()) {
+      out_ += '{';
+      bool first = true;
+      for (const auto& member : value.items()) {
+        if (!first) out_ += ", ";
+        first = false;
+        name(member.key());
+        compact(member.value());
+      }
+      out_ += '}';
+    } else if (value.is_array()) {
+      out_ += '[';
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) out_ += ", ";
+        compact(value[i]);
+      }
+      out_ += ']';
+    } else {
+      serializer_.dump(value, false, false, 0);
+    }
+  }
+
+  void name(const std::string& key) {
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+    });
+    if (plain) {
+      out_ += '"';
+      out_ += key;
+      out_ += '"';
+    } else {
+      serializer_.dump(Json(key), false, false, 0);
+    }
+    out_ += ": ";
+  }
+
+  std::string& out_;
+  nlohmann::detail::serializer<Json> serializer_;
+};
 
 }  // namespace
 
 std::string layoutJson(const Json& document) {
   std::string out;
-  appendLaidOut(out, document, 0);
+  Layout(out).laidOut(document, 0);
   return out + '\n';
 }
 

@@ -15,9 +15,14 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/database_bytes.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
+#ifdef QV_EXCHANGE_SEEDS
+#include "exchange/csv_tables.h"
+#include "exchange/json_document.h"
+#endif
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
 #include "upconv/sample_image.h"
@@ -101,9 +106,10 @@ void writeDatabaseSeeds(const fs::path& root) {
   const fs::path framed = root / "read_framed_database";
   const fs::path listed = root / "dblist_run";
   const fs::path framedListed = root / "dblist_framed_run";
-  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_salvage"};
+  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_salvage",
+                                root / "qvdb_export"};
   const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed",
-                                   root / "qvdb_salvage_framed"};
+                                   root / "qvdb_salvage_framed", root / "qvdb_export_framed"};
   for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
   for (const fs::path& dir : rawCopies) fs::create_directories(dir);
   for (const fs::path& dir : framedCopies) fs::create_directories(dir);
@@ -134,6 +140,27 @@ void writeDatabaseSeeds(const fs::path& root) {
         stop("framing differs: " + name);
       writeFile(framed / name, input);
       for (const fs::path& dir : framedCopies) writeFile(dir / name, input);
+
+#ifdef QV_EXCHANGE_SEEDS
+      // What the importers read: the export of each database, and each
+      // CSV table behind the byte that picks it.
+      auto read = std::make_unique<Database>();
+      if (readDatabaseBytes(file, *read) != statusOk) stop("seed does not read: " + name);
+      const DatabaseTables& t = read->tables;
+      fs::create_directories(root / "import_json");
+      fs::create_directories(root / "import_csv");
+      const std::string json = exchange::exportJson(t);
+      writeFile(root / "import_json" / (name + ".json"), Bytes(json.begin(), json.end()));
+      const std::string tables[] = {
+          exchange::subscribersCsv({t.subscribers.data(), t.subscriberCount}),
+          exchange::profilesCsv({t.profiles.data(), t.profileCount}),
+          exchange::prefixesCsv(t.config)};
+      for (std::uint8_t table = 0; table < 3; ++table) {
+        Bytes input{table};
+        input.insert(input.end(), tables[table].begin(), tables[table].end());
+        writeFile(root / "import_csv" / (name + "-" + std::to_string(table) + ".csv"), input);
+      }
+#endif
 
       // A damaged record in the middle of a file, for the walk past it.
       Bytes damaged = file;

@@ -151,8 +151,8 @@ TEST_F(QvdbExchange, CsvWithoutBaseMakesANewDatabaseNamedAfterItsFile) {
   EXPECT_EQ(std::string(database->tables.config.systemName, 8), std::string("NORTH\0\0\0", 8));
   EXPECT_EQ(configIsIntact(database->tables.config), 1);
   ASSERT_EQ(database->tables.subscriberCount, 2);
-  EXPECT_EQ(database->tables.subscribers[0].number, 8);    // "7"
-  EXPECT_EQ(database->tables.subscribers[1].number, 153);  // "042"
+  EXPECT_EQ(+database->tables.subscribers[0].number, 8);    // "7"; + copies the packed field
+  EXPECT_EQ(+database->tables.subscribers[1].number, 153);  // "042"
   EXPECT_EQ(database->tables.profileCount, 1);
 }
 
