@@ -582,9 +582,7 @@ SubscriberTable assembleSubscribers(const FileWalk& walk) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t first = sizeof(Subscriber) * i;
     std::memcpy(&table.subscribers[i], &bytes[first], sizeof(Subscriber));
-    table.intact[i] = std::all_of(carried.begin() + static_cast<std::ptrdiff_t>(first),
-                                  carried.begin() + static_cast<std::ptrdiff_t>(first + sizeof(Subscriber)),
-                                  [](std::uint8_t byte) { return byte != 0; });
+    table.intact[i] = std::memchr(&carried[first], 0, sizeof(Subscriber)) == nullptr;
   }
   return table;
 }
