@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/hex_file.h"
 #include "testsupport/temp_dir.h"
 

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "upconv/legacy_converter.h"
@@ -55,9 +56,10 @@ class UpconvProgram : public ::testing::Test {
 #ifndef _WIN32
   // Runs upconv with the size of the files it writes limited.
   testing::ProgramResult runLimited(std::size_t bytes, const Strings& args) {
-    Strings all = {std::to_string(bytes), UPCONV_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    return testing::runProgram(WITH_FILE_SIZE_LIMIT, all, dir.path().string());
+    testing::Conditions limited;
+    limited.workDir = dir.path().string();
+    limited.fileSizeLimit = bytes;
+    return testing::runUnder(limited, UPCONV_PROGRAM, args);
   }
 #endif
 
@@ -66,13 +68,7 @@ class UpconvProgram : public ::testing::Test {
   }
 
   // The names in the directory, sorted: shows stray temporary files.
-  Strings entries() const {
-    Strings names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  Strings entries() const { return dir.entries(); }
 
   // Reads a written database file back; null when it does not read.
   std::unique_ptr<Database> readBack(const std::string& name) {
