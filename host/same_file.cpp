@@ -1,14 +1,15 @@
 #include "host/same_file.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace qv {
 
 bool isSameFile(const char* first, const char* second) {
-  struct stat a;
-  struct stat b;
-  if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  // A path that names no file is an error here, which answers false.
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(first, second, error);
+  return same && !error;
 }
 
 }  // namespace qv
