@@ -43,6 +43,8 @@ TEST(SameFile, ComparesFilesNotSpellings) {
       {input, output, true},
       {file, scratch.file("hard.txt"), true},
       {file, scratch.file("soft.txt"), true},
+      {scratch.file("sites"), scratch.file("sites") + "/", true},
+      {file, file + "/", false},  // a file is no directory
       {file, scratch.file("sites/copy.txt"), false},
       {file, scratch.file("sites/missing"), false},
       {scratch.file("sites/missing"), scratch.file("sites/missing"), false},
