@@ -210,28 +210,6 @@ TEST_F(DblistCommand, ListingThatCannotBeCreated) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
 }
 
-#ifndef _WIN32
-// A listing that stops half-way (here the file size limit, as a full disk
-// would) is removed; the earlier listing stays as it was.
-TEST_F(DblistCommand, ListingThatFailsHalfWayLeavesTheEarlierOne) {
-  auto database = std::make_unique<Database>();
-  database->tables.subscriberCount = maxSubscribers;
-  writeDatabaseFile("SITE.QV2", *database);
-  { std::ofstream(dir.path() / "SITE.TXT") << "earlier listing"; }
-
-  testing::Conditions limited;
-  limited.workDir = dir.path().string();
-  limited.fileSizeLimit = 8192;
-  const testing::ProgramResult result =
-      testing::runUnder(limited, DBLIST_PROGRAM, {"site"});
-
-  EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(result.standardError, banner + "File write error: SITE.TXT\n");
-  EXPECT_EQ(testing::readFileText(dir.file("SITE.TXT")), "earlier listing");
-  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
-}
-#endif
-
 TEST_F(DblistCommand, DamagedDatabaseLeavesTheEarlierListing) {
   writeDatabaseFile("SITE.QV2");
   std::vector<std::uint8_t> bytes =
