@@ -333,7 +333,7 @@ TEST_F(DblistFaults, ListsConvertedImagesOfRandomSlots) {
     const testing::ProgramResult result = run();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, listed);
-    const std::string text = testing::readText(dir.file("SITE.TXT"));
+    const std::string text = testing::readFileText(dir.file("SITE.TXT"));
     const std::size_t header = text.find("  Num ID Page Stat Prf  \r\n");
     ASSERT_NE(header, std::string::npos);
     std::size_t lines = 0;

@@ -117,7 +117,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Program> {
         return ::testing::AssertionFailure() << path << " does not read";
       return ::testing::AssertionSuccess();
     }
-    const std::string text = testing::readText(path);
+    const std::string text = testing::readFileText(path);
     if (text.find("QV-420 Configuration Database\r\n") == std::string::npos)
       return ::testing::AssertionFailure() << path << " is no listing";
     return ::testing::AssertionSuccess();

@@ -17,6 +17,15 @@
 
 namespace qv::testing {
 
+// The names in a directory, sorted: shows a stray temporary file.
+inline std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A fresh directory, removed with everything in it when the test ends. It
 // is made under the system's temporary directory, or under base: the fuzz
 // targets keep theirs in memory, where flushing a file costs nothing.
@@ -52,14 +61,9 @@ class TempDir {
     return (path_ / name).string();
   }
 
-  // The names in the directory, or in the folder relative below it, sorted:
-  // shows a stray temporary file.
+  // The names in the directory, or in the folder relative below it, sorted.
   std::vector<std::string> entries(const std::string& relative = "") const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_ / relative))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return entriesOf(path_ / relative);
   }
 
   // Empties the directory for the next case.
