@@ -3,7 +3,7 @@
 # which differs from one machine to the next; this writes the archive again
 # from the same staged tree with its members sorted by name, owned by root,
 # and (for the zip) with times as UTC and no extra fields. The staged times
-# are SOURCE_DATE_EPOCH already (clamp_times.cmake).
+# are SOURCE_DATE_EPOCH already (normalise_staged_tree.cmake).
 if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
   return()
 endif()
