@@ -19,8 +19,8 @@ list(SORT installed)
 if(SUFFIX STREQUAL ".exe")
   # One folder, as the zip has it; the pages as HTML.
   set(bin "")
-  set(expected LICENSE.txt README.txt dblist.exe dblist.html upconv.exe
-      upconv.html)
+  set(expected LICENSE-mingw-w64.txt LICENSE.txt README.txt dblist.exe
+      dblist.html upconv.exe upconv.html)
 else()
   set(bin bin/)
   set(expected bin/dblist bin/upconv
