@@ -12,16 +12,12 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
-
-std::string readText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = testing::readFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // The listing ReportWriter makes of a database file, with line feeds; the
 // file scratch holds it on the way.
@@ -34,7 +30,7 @@ std::string listingOf(const std::string& path, const std::string& scratch) {
   ReportWriter writer(*database, out);
   const Status written = writer.writeReport();
   std::fclose(out);
-  return written == statusOk ? readText(scratch) : "unwritten";
+  return written == statusOk ? testing::readFileText(scratch) : "unwritten";
 }
 
 TEST(EndToEnd, SampleImageConvertsAndLists) {
@@ -55,7 +51,7 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
 
   // Every line ends in CR LF; without the CRs it is the whole listing of
   // the database that upconv wrote.
-  const std::string listing = readText(dir.file("SAMPLE.TXT"));
+  const std::string listing = testing::readFileText(dir.file("SAMPLE.TXT"));
   std::string lines;
   std::string crLf;
   for (char c : listing) {

@@ -13,6 +13,7 @@
 
 #include "codec/subscriber_number.h"
 #include "dblist/example_database.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
@@ -32,8 +33,7 @@ class Capture {
 
   std::string text() {
     std::fflush(file);
-    const auto bytes = testing::readFileBytes(dir.file("capture"));
-    return std::string(bytes.begin(), bytes.end());
+    return testing::readFileText(dir.file("capture"));
   }
 
  private:
@@ -69,11 +69,6 @@ class Capture {
 };
 #endif
 
-std::string readTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The golden listing is the example as published, with line feeds; the
 // column heading line ends in two blanks and the file in an empty line.
 TEST(ReportWriter, ExampleListingByteForByte) {
@@ -82,7 +77,7 @@ TEST(ReportWriter, ExampleListingByteForByte) {
   ReportWriter writer(*database, capture.file);
   EXPECT_EQ(writer.writeReport(), statusOk);
   EXPECT_EQ(capture.text(),
-            readTextFile(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
+            testing::readFileText(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
 }
 
 TEST(ReportWriter, EmptyTablesGiveTheHeadingsAlone) {

@@ -7,17 +7,13 @@
 
 #include "qvdb/check.h"
 #include "testsupport/database_file_bytes.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/hex_file.h"
 
 namespace qv::qvdb {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string readText(const std::string& path) {
-  const Bytes bytes = testing::readFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // The full database (three chunks) with the middle chunk damaged, a finding
 // in a profile, and the file cut inside the trailing tag.
@@ -46,8 +42,8 @@ TEST(CheckReport, MatchesTheGoldenReports) {
     SCOPED_TRACE(c.name);
     const CheckReport report = checkDatabaseFile(c.file());
     const std::string golden = std::string(QV_SOURCE_DIR "/qvdb/testdata/") + c.name;
-    EXPECT_EQ(checkReportText(report, "SITE.QV2"), readText(golden + ".txt"));
-    EXPECT_EQ(checkReportJson(report, "SITE.QV2"), readText(golden + ".json"));
+    EXPECT_EQ(checkReportText(report, "SITE.QV2"), testing::readFileText(golden + ".txt"));
+    EXPECT_EQ(checkReportJson(report, "SITE.QV2"), testing::readFileText(golden + ".json"));
   }
 }
 

@@ -114,7 +114,7 @@ TEST(Check, FindsBytesAfterTheTrailingTag) {
 TEST(Check, ChecksTheOlderBlockOfAVersion1File) {
   auto database = std::make_unique<Database>();
   testing::fillSmallDatabase(database->tables);
-  const testing::FileRecords sound = testing::recordsOf(database->tables, true);
+  const testing::FileRecords sound = testing::fileRecords(database->tables, true);
   const std::size_t toneAt = countsSize + offsetof(SystemConfigV1, toneIndex);
   const std::size_t checksumAt = countsSize + offsetof(SystemConfigV1, checksum);
   struct {
@@ -130,14 +130,14 @@ TEST(Check, ChecksTheOlderBlockOfAVersion1File) {
        },
        {"configuration block: tone index 45 is no tone of the table (0 to 44)"}},
       {"unsealed", [&](Bytes& header) { header[toneAt] = 8; },
-       {"configuration block: checksum byte " + hexByte(sound.header[checksumAt]) +
+       {"configuration block: checksum byte " + hexByte(sound[1][checksumAt]) +
         " does not seal it (the block sums to 0x01)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FileRecords records = sound;
-    c.change(records.header);
-    const CheckReport report = checkDatabaseFile(testing::fileBytesOf(records));
+    c.change(records[1]);  // the header
+    const CheckReport report = checkDatabaseFile(testing::fileBytes(records));
     EXPECT_TRUE(report.walk.readable());
     EXPECT_EQ(findingTexts(report), c.findings);
   }

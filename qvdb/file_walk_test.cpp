@@ -15,6 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FileRecords;
+using testing::fileBytes;
 
 std::unique_ptr<Database> smallDatabase() {
   auto database = std::make_unique<Database>();
@@ -32,8 +33,6 @@ bool libraryReads(const Bytes& file) {
   auto database = std::make_unique<Database>();
   return readDatabaseBytes(file, *database) == statusOk;
 }
-
-Bytes tag(const FormatTag& formatTag) { return Bytes(formatTag.begin(), formatTag.end()); }
 
 std::uint16_t wordAt(const Bytes& file, std::size_t offset) {
   return static_cast<std::uint16_t>(file[offset] | (file[offset + 1] << 8));
@@ -112,27 +111,29 @@ struct DamageCase {
 
 std::vector<DamageCase> damageCases() {
   const auto database = smallDatabase();
-  const FileRecords records = testing::recordsOf(database->tables, false);
-  const Bytes sound = testing::fileBytesOf(records);
+  const FileRecords records = testing::fileRecords(database->tables);
+  const Bytes& header = records[1];
+  const Bytes& chunk = records[2];
+  const Bytes sound = fileBytes(records);
   // Small version 2 file: leading tag 0..15, header 16..766 (745 data bytes
   // from 20), one chunk 767..802 (30 data bytes from 771), trailing tag
   // 803..818.
   auto cut = [&](std::size_t size) {
     return Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(size));
   };
-  auto withHeader = [&](Bytes header) {
-    return testing::fileBytesOfRecords({tag(formatTagV2), header, records.chunks[0], tag(formatTagV2)});
+  auto withHeader = [&](Bytes other) {
+    return fileBytes({testing::tagRecord(formatTagV2), other, chunk, testing::tagRecord(formatTagV2)});
   };
   auto withCounts = [&](std::uint16_t subscribers, std::uint16_t profiles, std::size_t length) {
-    Bytes header = records.header;
-    header.resize(length, 0);
-    header[0] = static_cast<std::uint8_t>(subscribers);
-    header[1] = static_cast<std::uint8_t>(subscribers >> 8);
-    header[2] = static_cast<std::uint8_t>(profiles);
-    header[3] = static_cast<std::uint8_t>(profiles >> 8);
-    return withHeader(header);
+    Bytes other = header;
+    other.resize(length, 0);
+    other[0] = static_cast<std::uint8_t>(subscribers);
+    other[1] = static_cast<std::uint8_t>(subscribers >> 8);
+    other[2] = static_cast<std::uint8_t>(profiles);
+    other[3] = static_cast<std::uint8_t>(profiles >> 8);
+    return withHeader(other);
   };
-  Bytes otherTag = tag(formatTagV2);
+  Bytes otherTag = testing::tagRecord(formatTagV2);
   otherTag[8] = 0x0B;
 
   std::vector<DamageCase> cases = {
@@ -155,13 +156,13 @@ std::vector<DamageCase> damageCases() {
       {"no trailing tag", cut(803),
        "file ends at offset 803 where the trailing tag record should begin"},
       {"tag of 11 bytes",
-       testing::fileBytesOfRecords({Bytes(11, 0), records.header, records.chunks[0], tag(formatTagV2)}),
+       fileBytes({Bytes(11, 0), header, chunk, testing::tagRecord(formatTagV2)}),
        "leading tag record at offset 0: data length 11 above the capacity 10"},
       {"tag of neither version",
-       testing::fileBytesOfRecords({otherTag, records.header, records.chunks[0], otherTag}),
+       fileBytes({otherTag, header, chunk, otherTag}),
        "leading tag at offset 0 is neither version: 00 00 00 00 D3 02 09 00 0B 00"},
       {"tag of 4 bytes",
-       testing::fileBytesOfRecords({Bytes(4, 0), records.header, records.chunks[0], tag(formatTagV2)}),
+       fileBytes({Bytes(4, 0), header, chunk, testing::tagRecord(formatTagV2)}),
        "leading tag at offset 0 is neither version: 4 bytes 00 00 00 00"},
       {"header too short", withHeader(Bytes(3, 0)),
        "header record at offset 16: data length 3 too short for the counts"},
@@ -178,20 +179,20 @@ std::vector<DamageCase> damageCases() {
       {"header one byte short", withCounts(3, 2, 744),
        "header record at offset 16: data length 744 does not match its counts: 727 + 9 x 2 = 745"},
       {"trailing tag of the other version",
-       testing::fileBytesOfRecords({tag(formatTagV2), records.header, records.chunks[0], tag(formatTagV1)}),
+       fileBytes({testing::tagRecord(formatTagV2), header, chunk, testing::tagRecord(formatTagV1)}),
        "trailing tag at offset 803 differs from the leading tag: 00 00 00 00 93 02 09 00 0A 00"},
       {"surplus chunk",
-       testing::fileBytesOfRecords(
-           {tag(formatTagV2), records.header, records.chunks[0], records.chunks[0], tag(formatTagV2)}),
+       fileBytes(
+           {testing::tagRecord(formatTagV2), header, chunk, chunk, testing::tagRecord(formatTagV2)}),
        "trailing tag record at offset 803: data length 30 above the capacity 10"},
   };
 
   // A chunk that would reach past the 4096-entry table.
   const auto full = fullDatabase();
-  FileRecords fullRecords = testing::recordsOf(full->tables, false);
-  fullRecords.chunks[2].resize(8202, 0);
-  const std::size_t thirdChunk = 16 + 6 + fullRecords.header.size() + 2 * 16390;
-  cases.push_back({"chunk past the table", testing::fileBytesOf(fullRecords),
+  FileRecords fullRecords = testing::fileRecords(full->tables);
+  fullRecords[4].resize(8202, 0);  // the third chunk
+  const std::size_t thirdChunk = 16 + 6 + fullRecords[1].size() + 2 * 16390;
+  cases.push_back({"chunk past the table", fileBytes(fullRecords),
                    "subscriber chunk 2 record at offset " + std::to_string(thirdChunk) +
                        ": 8202 bytes from subscriber table byte 32768 reach past the table's "
                        "40960 bytes"});

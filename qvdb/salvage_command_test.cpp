@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "testsupport/database_file_bytes.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
