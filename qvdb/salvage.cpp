@@ -92,6 +92,9 @@ std::vector<std::string> salvageReport(const SalvagePlan& plan) {
   if (plan.nothingDamaged) {
     lines.push_back(walk.version == 1 ? "nothing damaged; written as version 2"
                                       : "nothing damaged");
+    if (walk.trailingTagEnd < walk.fileSize)
+      lines.push_back("the " + std::to_string(walk.fileSize - walk.trailingTagEnd) +
+                      " bytes after the trailing tag are no part of the database and are left out");
     return lines;
   }
   for (const Problem& problem : walk.problems) lines.push_back("damaged: " + problem.text);

@@ -147,6 +147,10 @@ struct SalvageCase {
 TEST(Salvage, ReportsEachKindOfDamageAndWritesADatabaseThatChecksClean) {
   const SalvageCase cases[] = {
       {"nothing damaged", [](Bytes&) {}, {"nothing damaged"}, true, 3500},
+      {"bytes after the trailing tag", [](Bytes& f) { f.insert(f.end(), {0, 0, 0}); },
+       {"nothing damaged",
+        "the 3 bytes after the trailing tag are no part of the database and are left out"},
+       true, 3500},
       {"one chunk", [](Bytes& f) { f[2000] ^= 1; },
        {"damaged: subscriber chunk 0 record at offset 1640: check word 0xC42B stored, 0x00B0 computed",
         "subscriber chunk 1 record at offset 18030 found by resynchronising",
