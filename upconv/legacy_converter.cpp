@@ -1,6 +1,6 @@
 #include "upconv/legacy_converter.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "codec/digit_string.h"
@@ -13,6 +13,7 @@ LegacyConverter::LegacyConverter(const char* name, Database& database,
                                  const LegacyImage& image)
     : database(database), image(image), name{} {
   std::strncpy(this->name, name, sizeof this->name - 1);
+  profileOfBits.fill(noProfile);
 }
 
 void LegacyConverter::convert() {
@@ -51,17 +52,6 @@ void LegacyConverter::convertSlot(
   // Cannot happen for an image (1100 slots), but a table never overflows.
   if (tables.subscriberCount >= maxSubscribers) return;
 
-  Profile profile;
-  initProfile(profile);
-  profile.type = legacyTypeMap[typeCode];
-  profile.callLimit = legacyCallLimits[attributes >> legacyCallLimitShift];
-  profile.activityTimer = profile.type == 2 ? image[legacyGroupTimerOffset]
-                                            : image[legacyDuplexTimerOffset];
-  profile.options = static_cast<std::uint8_t>(
-      (profile.options & ~optionLine2) | optionLine1 |
-      ((attributes & legacyLine2) != 0 ? optionLine2 : 0));
-  profile.restrictedPrefixMask = (attributes & legacyRestricted) != 0 ? 1 : 0;
-
   // Digit positions 1 to 5; a nibble that is no digit is passed over, not
   // taken as the end of the number.
   char digits[6];
@@ -83,48 +73,49 @@ void LegacyConverter::convertSlot(
   bcdToInt(slot.data() + legacyPageByte, page);
   subscriber.page = static_cast<std::int16_t>(page);  // at most 16665
   subscriber.enabled = (attributes & legacyInService) != 0 ? 1 : 0;
-  subscriber.profile = static_cast<std::uint8_t>(findOrAddProfile(profile));
+  subscriber.profile = profileIndexOf(attributes);
 
   tables.subscribers[tables.subscriberCount] = subscriber;
   ++tables.subscriberCount;
 }
 
-std::uint16_t LegacyConverter::findOrAddProfile(const Profile& profile) {
+std::uint8_t LegacyConverter::profileIndexOf(std::uint8_t attributes) {
+  std::uint8_t& index = profileOfBits[attributes & profileBits];
+  if (index != noProfile) return index;
+
+  const std::uint8_t typeCode = attributes & legacyTypeMask;
+  Profile profile;
+  initProfile(profile);
+  profile.type = legacyTypeMap[typeCode];
+  profile.callLimit = legacyCallLimits[attributes >> legacyCallLimitShift];
+  profile.activityTimer = profile.type == 2 ? image[legacyGroupTimerOffset]
+                                            : image[legacyDuplexTimerOffset];
+  profile.options = static_cast<std::uint8_t>(
+      (profile.options & ~optionLine2) | optionLine1 |
+      ((attributes & legacyLine2) != 0 ? optionLine2 : 0));
+  profile.restrictedPrefixMask = (attributes & legacyRestricted) != 0 ? 1 : 0;
+
+  // At most legacyDistinctProfiles values of the profile bits occur in
+  // occupied slots, fewer than the table holds: this never writes past it.
   DatabaseTables& tables = database.tables;
-  // A plain loop with compareProfiles stands for the linear search lfind,
-  // which is not part of standard C++.
-  for (std::uint16_t index = 0; index < tables.profileCount; ++index) {
-    if (compareProfiles(&tables.profiles[index], &profile) == 0) return index;
-  }
-  // A new profile on a full table has no place. Nothing is written; the
-  // subscriber gets the last profile in use, so its index stays valid. An
-  // image never gets here (at most 96 distinct profiles).
-  if (tables.profileCount >= maxProfiles) return maxProfiles - 1;
-  tables.profiles[tables.profileCount] = profile;
-  return tables.profileCount++;
+  index = static_cast<std::uint8_t>(tables.profileCount);
+  tables.profiles[index] = profile;
+  ++tables.profileCount;
+  return index;
 }
 
+// A stable sort: C libraries order equal numbers differently in qsort, and
+// the same image must give the same file on every host.
 void LegacyConverter::sortSubscribers() {
   DatabaseTables& tables = database.tables;
-  std::qsort(tables.subscribers.data(), tables.subscriberCount,
-             sizeof(Subscriber), compareSubscriberNumbers);
-}
-
-int LegacyConverter::compareProfiles(const void* first, const void* second) {
-  const auto* a = static_cast<const std::uint8_t*>(first);
-  const auto* b = static_cast<const std::uint8_t*>(second);
-  for (std::size_t i = 0; i < sizeof(Profile); ++i) {
-    if (a[i] != b[i]) return a[i] - b[i];
-  }
-  return 0;
-}
-
-int LegacyConverter::compareSubscriberNumbers(const void* first,
-                                              const void* second) {
-  // Copied out of the packed records: the numbers are not aligned.
-  const std::int32_t a = static_cast<const Subscriber*>(first)->number;
-  const std::int32_t b = static_cast<const Subscriber*>(second)->number;
-  return (a > b) - (a < b);
+  const auto first = tables.subscribers.begin();
+  std::stable_sort(first, first + tables.subscriberCount,
+                   [](const Subscriber& a, const Subscriber& b) {
+                     // Copied out of the packed records: not aligned.
+                     const std::int32_t left = a.number;
+                     const std::int32_t right = b.number;
+                     return left < right;
+                   });
 }
 
 }  // namespace qv
