@@ -12,7 +12,6 @@
 #include "host/dos_path.h"
 #include "host/safe_output.h"
 #include "host/same_file.h"
-#include "host/text_file.h"
 
 namespace qv {
 
@@ -20,18 +19,18 @@ namespace {
 
 constexpr int exitFailure = -1;
 
-// The listing goes through a replacement of its target, which takes the
-// target's place only once it is written and flushed, so a failed run
-// never leaves a partial listing under the name and an earlier listing
-// survives it.
-Status writeListing(Database& database, const std::string& hostPath) {
+// The listing is made in memory and goes through a replacement of its
+// target in one write; the replacement takes the target's place only once
+// it is written and flushed, so a failed run never leaves a partial listing
+// under the name and an earlier listing survives it.
+Status writeListing(const Database& database, const std::string& hostPath) {
+  std::string listing;
+  ReportWriter writer(database, listing);
+  if (writer.writeReport() != statusOk) return statusFailed;
   ReplacementFile replacement;
-  if (replacement.create(hostPath) != statusOk) return statusFailed;
-  TextFile text;
-  if (text.open(replacement) != statusOk) return statusFailed;
-  ReportWriter writer(database, text.stream());
-  const Status written = writer.writeReport();
-  if (text.close() != statusOk || written != statusOk) return statusFailed;
+  if (replacement.create(hostPath) != statusOk ||
+      replacement.write(listing.data(), listing.size()) != statusOk)
+    return statusFailed;
   return replacement.commit();
 }
 

@@ -23,18 +23,14 @@ std::string readText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The listing ReportWriter makes of a database file, with line feeds; the
-// file scratch holds it on the way.
-std::string listingOf(const std::string& path, const std::string& scratch) {
+// The listing ReportWriter makes of a database file.
+std::string listingOf(const std::string& path) {
   const auto database = std::make_unique<Database>();
   iqvstr in(path.c_str());
   if (database->readDatabase(in) != statusOk) return "unreadable";
-  std::FILE* out = std::fopen(scratch.c_str(), "wb");
-  if (out == nullptr) return "unopened";
-  ReportWriter writer(*database, out);
-  const Status written = writer.writeReport();
-  std::fclose(out);
-  return written == statusOk ? readText(scratch) : "unwritten";
+  std::string listing;
+  ReportWriter writer(*database, listing);
+  return writer.writeReport() == statusOk ? listing : "unwritten";
 }
 
 TEST(EndToEnd, SampleImageConvertsAndLists) {
@@ -53,8 +49,8 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
             "Version 1.20 - text listing of QV-420 database files\n"
             "Conversion completed: SAMPLE.TXT\n");
 
-  // Every line ends in CR LF; without the CRs it is the whole listing of
-  // the database that upconv wrote.
+  // Every line ends in CR LF, and it is the whole listing of the database
+  // that upconv wrote.
   const std::string listing = readText(dir.file("SAMPLE.TXT"));
   std::string lines;
   std::string crLf;
@@ -66,7 +62,7 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
     crLf += c;
   }
   EXPECT_EQ(listing, crLf);
-  EXPECT_EQ(lines, listingOf(dir.file("SAMPLE.QV2"), dir.file("LF.TXT")));
+  EXPECT_EQ(listing, listingOf(dir.file("SAMPLE.QV2")));
 
   // What the sample holds: 40 converted slots with the id 0x21, sorted by
   // number, units out of service marked OFF.
