@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/database_file.h"
 #include "db/record_stream.h"
 #include "dblist/path_parts.h"
 #include "dblist/report_writer.h"
@@ -18,6 +19,22 @@ namespace qv {
 namespace {
 
 constexpr int exitFailure = -1;
+
+// The file that full tables make: two tags and the header with every
+// profile, each a record, then the subscribers in records of at most one
+// chunk. A record adds a seed, a length and a check word to its data.
+constexpr std::size_t recordFraming = 6;
+constexpr std::size_t fullTableBytes = sizeof(Subscriber) * maxSubscribers;
+constexpr std::size_t fullDatabaseFileSize =
+    2 * (recordFraming + sizeof(FormatTag)) + recordFraming + headerSizeV2 +
+    sizeof(Profile) * maxProfiles + fullTableBytes +
+    recordFraming * ((fullTableBytes + chunkSize - 1) / chunkSize);
+static_assert(fullDatabaseFileSize == 42634);
+
+// Room for the largest database file and the byte that a file buffer keeps
+// back, so that the input is read with one call.
+constexpr std::size_t inputBufferSize = 65536;
+static_assert(inputBufferSize > fullDatabaseFileSize);
 
 // The listing is made in memory and goes through a replacement of its
 // target in one write; the replacement takes the target's place only once
@@ -58,7 +75,8 @@ int runDblist(int argc, char** argv, std::FILE* err) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());
     return exitFailure;
   }
-  iqvstr input(inputHost.c_str());
+  const auto buffer = std::make_unique_for_overwrite<char[]>(inputBufferSize);
+  iqvstr input(inputHost.c_str(), {buffer.get(), inputBufferSize});
   const auto database = std::make_unique<Database>();
   if (input.fail() || database->readDatabase(input) != statusOk) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());
