@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
@@ -104,18 +105,27 @@ std::uint8_t LegacyConverter::profileIndexOf(std::uint8_t attributes) {
   return index;
 }
 
-// A stable sort: C libraries order equal numbers differently in qsort, and
-// the same image must give the same file on every host.
+// Equal numbers keep the order of their slots: C libraries order equal
+// keys differently in qsort, and the same image must give the same file on
+// every host. Each key holds the number and then the record's place, so no
+// two keys are equal and a plain integer sort gives that order; the records
+// then move once each.
 void LegacyConverter::sortSubscribers() {
   DatabaseTables& tables = database.tables;
-  const auto first = tables.subscribers.begin();
-  std::stable_sort(first, first + tables.subscriberCount,
-                   [](const Subscriber& a, const Subscriber& b) {
-                     // Copied out of the packed records: not aligned.
-                     const std::int32_t left = a.number;
-                     const std::int32_t right = b.number;
-                     return left < right;
-                   });
+  const std::size_t count = tables.subscriberCount;
+  std::vector<std::uint64_t> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Copied out of the packed record, the number is shifted into the
+    // unsigned range with its order kept.
+    const std::int32_t number = tables.subscribers[i].number;
+    const std::uint32_t ordered = static_cast<std::uint32_t>(number) ^ 0x80000000u;
+    keys[i] = std::uint64_t{ordered} << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  const std::vector<Subscriber> unsorted(tables.subscribers.begin(),
+                                         tables.subscribers.begin() + count);
+  for (std::size_t i = 0; i < count; ++i)
+    tables.subscribers[i] = unsorted[keys[i] & 0xFFFFFFFFu];
 }
 
 }  // namespace qv
