@@ -1,6 +1,6 @@
 #include "dblist/report_writer.h"
 
-#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "codec/digit_string.h"
@@ -31,10 +31,11 @@ char* putDecimal(char* out, int value, int width, bool zeroFill) {
   const bool negative = value < 0;
   unsigned magnitude = negative ? 0u - static_cast<unsigned>(value)
                                 : static_cast<unsigned>(value);
-  char reversed[10];
+  char digits[10];
   int count = 0;
   do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    digits[sizeof digits - 1 - count++] =
+        static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
   int fill = width - count - (negative ? 1 : 0);
@@ -42,26 +43,52 @@ char* putDecimal(char* out, int value, int width, bool zeroFill) {
     for (; fill > 0; --fill) *out++ = ' ';
   if (negative) *out++ = '-';
   for (; fill > 0; --fill) *out++ = '0';
-  while (count > 0) *out++ = reversed[--count];
+  for (int i = sizeof digits - count; i < static_cast<int>(sizeof digits); ++i)
+    *out++ = digits[i];
   return out;
 }
 
-// Puts text padded with blanks to width, before it (right-aligned, %5s)
-// or after it (left-aligned, %-4s). A longer text is never cut.
-char* putText(char* out, std::string_view text, int width, bool leftAlign) {
-  const int fill = width - static_cast<int>(text.size());
-  if (!leftAlign)
-    for (int i = 0; i < fill; ++i) *out++ = ' ';
-  out = std::copy(text.begin(), text.end(), out);
-  if (leftAlign)
-    for (int i = 0; i < fill; ++i) *out++ = ' ';
+// "00" to "99": the subscriber columns take two digits at a time.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+char* putPair(char* out, unsigned value) {  // value below 100
+  *out++ = digitPairs[2 * value];
+  *out++ = digitPairs[2 * value + 1];
   return out;
+}
+
+// %02d of an id, 0 to 255.
+char* putId(char* out, unsigned id) {
+  if (id >= 100) *out++ = static_cast<char>('0' + id / 100);
+  return putPair(out, id % 100);
+}
+
+// %04d of a page; outside 0 to 9999 the general way.
+char* putPage(char* out, int page) {
+  if (page < 0 || page > 9999) return putDecimal(out, page, 4, true);
+  out = putPair(out, static_cast<unsigned>(page) / 100);
+  return putPair(out, static_cast<unsigned>(page) % 100);
+}
+
+// %2d of a profile number, 1 to 256.
+char* putProfileNumber(char* out, unsigned number) {
+  if (number < 10) {
+    *out++ = ' ';
+    *out++ = static_cast<char>('0' + number);
+    return out;
+  }
+  if (number >= 100) *out++ = static_cast<char>('0' + number / 100);
+  return putPair(out, number % 100);
 }
 
 void appendDecimal(std::string& listing, int value, int width = 0,
                    bool zeroFill = false) {
   char text[16];
-  listing.append(text, putDecimal(text, value, width, zeroFill));
+  const char* end = putDecimal(text, value, width, zeroFill);
+  listing.append(text, static_cast<std::size_t>(end - text));
 }
 
 // The name of value in names, or "Unknown (value)".
@@ -162,25 +189,31 @@ void ReportWriter::writePrefixes(
 void ReportWriter::writeSubscriber(const Subscriber& subscriber) {
   char number[subscriberNumberTextSize];
   formatSubscriberNumber(subscriber.number, number);
-  const char* status = subscriber.enabled == 0             ? "OFF"
-                       : (subscriber.flags & flagPlus) != 0 ? "+"
-                                                            : "";
+  // The status column, %-4s of "OFF", "+" or nothing.
+  const char* status = subscriber.enabled == 0             ? "OFF "
+                       : (subscriber.flags & flagPlus) != 0 ? "+   "
+                                                            : "    ";
   // The bytes of "%5s %02d %04d %-4s %2d" with the number text, id, page,
-  // status and profile + 1, put together here: the subscriber list is most
-  // of a listing.
+  // status and profile + 1, put together here: the subscriber list is
+  // most of a listing.
   char line[64];  // at most 11 + 1 + 3 + 1 + 6 + 1 + 4 + 1 + 3 + 2 bytes
   char* out = line;
-  out = putText(out, number, 5, false);
+  const std::size_t length = std::strlen(number);
+  for (std::size_t fill = length; fill < 5; ++fill) *out++ = ' ';
+  std::memcpy(out, number, length);
+  out += length;
   *out++ = ' ';
-  out = putDecimal(out, subscriber.id, 2, true);
+  out = putId(out, subscriber.id);
   *out++ = ' ';
-  out = putDecimal(out, subscriber.page, 4, true);
+  out = putPage(out, subscriber.page);
   *out++ = ' ';
-  out = putText(out, status, 4, true);
+  std::memcpy(out, status, 4);
+  out += 4;
   *out++ = ' ';
-  out = putDecimal(out, subscriber.profile + 1, 2, false);
-  out = std::copy(lineEnd.begin(), lineEnd.end(), out);
-  listing.append(line, out);
+  out = putProfileNumber(out, subscriber.profile + 1u);
+  *out++ = '\r';
+  *out++ = '\n';
+  listing.append(line, static_cast<std::size_t>(out - line));
 }
 
 }  // namespace qv
