@@ -1,4 +1,5 @@
-// The bundled sample through both programs, as the README's run does it.
+// Images through both programs, as the README's run does it: the bundled
+// sample, and one whose subscribers share their numbers.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
+#include "upconv/legacy_image_builder.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -74,6 +76,42 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
     EXPECT_NE(lines.find(line), std::string::npos) << line;
   EXPECT_LT(lines.find("\n   07 33"), lines.find("\n  007 33"));
   EXPECT_LT(lines.find("\n  007 33"), lines.find("\n  100 33"));
+}
+
+// Two hundred slots share eight numbers. A sort that is not stable leaves
+// equal numbers in whatever order its C library makes, and the Windows C
+// runtime makes another than the GNU one; stable, every host lists them in
+// the order of their slots. The page column shows the slot. The golden list
+// was written by this test on Linux and checked line by line: numbers
+// ascend, and so do the pages within each number.
+TEST(EndToEnd, RepeatedNumbersListInSlotOrderOnEveryHost) {
+  const char* const numbers[] = {"7", "00", "123", "99999",
+                                 "0", "42", "5",   "3210"};
+  LegacyImageBuilder builder;
+  for (std::size_t i = 0; i < 200; ++i) {
+    builder.slot(i, LegacyEntry{static_cast<std::uint8_t>(i % 3 + 1),
+                                static_cast<std::uint8_t>(i % 8), false, false,
+                                i % 4 != 0, numbers[(i * 5 + i / 13) % 8],
+                                static_cast<std::uint16_t>(i)});
+  }
+  testing::TempDir dir;
+  const std::vector<std::uint8_t> image(builder.image().begin(),
+                                        builder.image().end());
+  testing::writeFileBytes(dir.file("REPEATS.410"), image);
+  const testing::ProgramResult converted = testing::runProgram(
+      UPCONV_PROGRAM, {"REPEATS.410", "repeats"}, dir.path().string());
+  ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+  const testing::ProgramResult listed =
+      testing::runProgram(DBLIST_PROGRAM, {"repeats"}, dir.path().string());
+  ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
+
+  std::string lines;
+  for (char c : readText(dir.file("REPEATS.TXT")))
+    if (c != '\r') lines += c;
+  const std::size_t list = lines.find("--- Subscribers List ---\n");
+  ASSERT_NE(list, std::string::npos);
+  EXPECT_EQ(lines.substr(list),
+            readText(QV_SOURCE_DIR "/dblist/testdata/repeated_numbers_list.txt"));
 }
 
 }  // namespace
