@@ -44,8 +44,10 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
 build=build/bench
-results=$(realpath "$build")/results/$(date +%Y%m%d-%H%M%S)
-mkdir -p "$results"
+# A folder of this run's own, made exclusively and private: nothing in it
+# was put there by anyone else.
+mkdir -p "$build/results"
+results=$(mktemp -d "$(realpath "$build")/results/$(date +%Y%m%d-%H%M%S)-XXXXXX")
 cpu=${QV_BENCH_CPU:-$(($(nproc) - 1))}
 pin=(taskset -c "$cpu")
 cat /proc/loadavg >"$results/load-before"
