@@ -13,17 +13,13 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
-#include "upconv/legacy_image_builder.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "upconv/legacy_image_builder.h"
 
 namespace qv {
 namespace {
-
-std::string readText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = testing::readFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // The listing ReportWriter makes of a database file.
 std::string listingOf(const std::string& path) {
@@ -53,7 +49,7 @@ TEST(EndToEnd, SampleImageConvertsAndLists) {
 
   // Every line ends in CR LF, and it is the whole listing of the database
   // that upconv wrote.
-  const std::string listing = readText(dir.file("SAMPLE.TXT"));
+  const std::string listing = testing::readFileText(dir.file("SAMPLE.TXT"));
   std::string lines;
   std::string crLf;
   for (char c : listing) {
@@ -97,7 +93,7 @@ TEST(EndToEnd, RepeatedNumbersListInSlotOrderOnEveryHost) {
   testing::TempDir dir;
   const std::vector<std::uint8_t> image(builder.image().begin(),
                                         builder.image().end());
-  testing::writeFileBytes(dir.file("REPEATS.410"), image);
+  ASSERT_TRUE(testing::writeFileBytes(dir.file("REPEATS.410"), image));
   const testing::ProgramResult converted = testing::runProgram(
       UPCONV_PROGRAM, {"REPEATS.410", "repeats"}, dir.path().string());
   ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
@@ -106,12 +102,12 @@ TEST(EndToEnd, RepeatedNumbersListInSlotOrderOnEveryHost) {
   ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
 
   std::string lines;
-  for (char c : readText(dir.file("REPEATS.TXT")))
+  for (char c : testing::readFileText(dir.file("REPEATS.TXT")))
     if (c != '\r') lines += c;
   const std::size_t list = lines.find("--- Subscribers List ---\n");
   ASSERT_NE(list, std::string::npos);
   EXPECT_EQ(lines.substr(list),
-            readText(QV_SOURCE_DIR "/dblist/testdata/repeated_numbers_list.txt"));
+            testing::readFileText(QV_SOURCE_DIR "/dblist/testdata/repeated_numbers_list.txt"));
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codec/subscriber_number.h"
 #include "dblist/example_database.h"
+#include "testsupport/file_contents.h"
 
 namespace qv {
 namespace {
@@ -39,11 +38,6 @@ struct Capture {
   }
 };
 
-std::string readTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The golden listing is the example as published, with line feeds; the
 // column heading line ends in two blanks and the file in an empty line.
 TEST(ReportWriter, ExampleListingByteForByte) {
@@ -52,7 +46,7 @@ TEST(ReportWriter, ExampleListingByteForByte) {
   ReportWriter writer(*database, capture.listing);
   EXPECT_EQ(writer.writeReport(), statusOk);
   EXPECT_EQ(capture.text(),
-            readTextFile(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
+            testing::readFileText(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
 }
 
 TEST(ReportWriter, EmptyTablesGiveTheHeadingsAlone) {

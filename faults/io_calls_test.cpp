@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "faults/syscall_trace.h"
 #include "testsupport/database_images.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/legacy_images.h"
 #include "testsupport/temp_dir.h"
 
@@ -21,8 +22,8 @@ TEST(InputAndOutputCalls, OneReadOfTheInputAndOneWriteOfTheOutput) {
   if (!testing::straceWorks()) GTEST_SKIP() << "strace cannot trace here";
   testing::TempDir dir;
   const LegacyImage image = testing::fullLegacyImage();
-  testing::writeFileBytes(dir.file("FULL.410"),
-                          std::vector<std::uint8_t>(image.begin(), image.end()));
+  ASSERT_TRUE(testing::writeFileBytes(
+      dir.file("FULL.410"), std::vector<std::uint8_t>(image.begin(), image.end())));
   auto database = std::make_unique<Database>();
   testing::fillFullDatabase(database->tables);
   ASSERT_EQ(testing::writeDatabaseFile(dir.file("SITE.QV2"), *database, false),
