@@ -106,9 +106,10 @@ void writeDatabaseSeeds(const fs::path& root) {
   const fs::path framed = root / "read_framed_database";
   const fs::path listed = root / "dblist_run";
   const fs::path framedListed = root / "dblist_framed_run";
-  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_export"};
+  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_salvage",
+                                root / "qvdb_export"};
   const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed",
-                                   root / "qvdb_export_framed"};
+                                   root / "qvdb_salvage_framed", root / "qvdb_export_framed"};
   for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
   for (const fs::path& dir : rawCopies) fs::create_directories(dir);
   for (const fs::path& dir : framedCopies) fs::create_directories(dir);
@@ -165,6 +166,7 @@ void writeDatabaseSeeds(const fs::path& root) {
       Bytes damaged = file;
       damaged[damaged.size() / 2] ^= 0x10;
       writeFile(root / "qvdb_check" / ("damaged-" + name), damaged);
+      writeFile(root / "qvdb_salvage" / ("damaged-" + name), damaged);
     }
   }
 }

@@ -58,7 +58,7 @@ class Checker {
 
   void run() {
     const FileWalk& walk = report_.walk;
-    const WalkedRecord* header = walk.header();
+    const WalkedRecord* header = walk.soundHeader();
     if (walk.headerSound && header != nullptr) {
       checkConfig(*header);
       checkProfiles(*header);

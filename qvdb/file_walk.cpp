@@ -315,6 +315,7 @@ class Walker {
     }
     if (sound) {
       walk_.headerSound = true;
+      walk_.soundHeaderIndex = walk_.records.size();  // accept() appends it next
       walk_.layoutVersion = version;
       walk_.subscriberCount = subscribers;
       walk_.profileCount = profiles;
@@ -493,10 +494,8 @@ const char* roleName(RecordRole role) {
   return "?";
 }
 
-const WalkedRecord* FileWalk::header() const {
-  for (const WalkedRecord& record : records)
-    if (record.role == RecordRole::header) return &record;
-  return nullptr;
+const WalkedRecord* FileWalk::soundHeader() const {
+  return headerSound && soundHeaderIndex < records.size() ? &records[soundHeaderIndex] : nullptr;
 }
 
 FileWalk walkDatabaseFile(ByteView file) { return Walker(file).run(); }
@@ -518,26 +517,25 @@ SubscriberTable assembleSubscribers(const FileWalk& walk) {
   total = std::min(total, room);
 
   std::vector<std::uint8_t> bytes(total, 0);
-  std::vector<bool> carried(total, false);
+  std::vector<std::uint8_t> carried(total, 0);  // 1: an intact chunk holds the byte
   for (const WalkedRecord& record : walk.records) {
-    if (record.role != RecordRole::chunk || !record.checkHolds()) continue;
-    for (std::size_t i = 0; i < record.length; ++i) {
-      const std::size_t byte = record.tableOffset + i;
-      if (byte >= total) break;
-      bytes[byte] = record.data[i];
-      carried[byte] = true;
-    }
+    if (record.role != RecordRole::chunk || !record.checkHolds() || record.tableOffset >= total)
+      continue;
+    const std::size_t length = std::min<std::size_t>(record.length, total - record.tableOffset);
+    if (length == 0) continue;
+    std::memcpy(&bytes[record.tableOffset], record.data.data(), length);
+    std::memset(&carried[record.tableOffset], 1, length);
   }
   SubscriberTable table;
   const std::size_t count = total / sizeof(Subscriber);
   table.subscribers.resize(count);
   table.intact.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(&table.subscribers[i], &bytes[sizeof(Subscriber) * i], sizeof(Subscriber));
-    bool whole = true;
-    for (std::size_t b = 0; b < sizeof(Subscriber); ++b)
-      whole = whole && carried[sizeof(Subscriber) * i + b];
-    table.intact[i] = whole;
+    const std::size_t first = sizeof(Subscriber) * i;
+    std::memcpy(&table.subscribers[i], &bytes[first], sizeof(Subscriber));
+    table.intact[i] = std::all_of(carried.begin() + static_cast<std::ptrdiff_t>(first),
+                                  carried.begin() + static_cast<std::ptrdiff_t>(first + sizeof(Subscriber)),
+                                  [](std::uint8_t byte) { return byte != 0; });
   }
   return table;
 }

@@ -70,8 +70,11 @@ struct FileWalk {
   std::size_t trailingTagEnd = 0;  // offset after the trailing tag; 0: none
 
   bool readable() const { return problems.empty(); }
-  // The header record, or nullptr when none was found.
-  const WalkedRecord* header() const;
+  std::size_t soundHeaderIndex = 0;  // in records, when headerSound
+
+  // The header record that made headerSound; nullptr when there is none.
+  // A file can hold other, damaged header records before it.
+  const WalkedRecord* soundHeader() const;
 };
 
 // Walks a database file record by record the way the reader does, and goes

@@ -39,7 +39,8 @@ class QvdbCommand : public ::testing::Test {
 
 TEST_F(QvdbCommand, HelpAndVersionGoToTheStandardOutput) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"check", "--help"}, {"--version"}}) {
+       {std::vector<std::string>{"--help"}, {"check", "--help"}, {"salvage", "--help"},
+        {"--version"}}) {
     SCOPED_TRACE(args.front() + " " + args.back());
     const testing::ProgramResult result = run(args);
     EXPECT_EQ(result.exitStatus, 0);
@@ -48,6 +49,9 @@ TEST_F(QvdbCommand, HelpAndVersionGoToTheStandardOutput) {
   }
   EXPECT_EQ(run({"--version"}).standardOutput, "qvdb 1.20\n");
   EXPECT_NE(run({"--help"}).standardOutput.find("check"), std::string::npos);
+  EXPECT_NE(run({"--help"}).standardOutput.find("salvage"), std::string::npos);
+  EXPECT_NE(run({"salvage", "--help"}).standardOutput.find("--subscribers-csv"),
+            std::string::npos);
   EXPECT_NE(run({"check", "--help"}).standardOutput.find("--json"), std::string::npos);
 }
 

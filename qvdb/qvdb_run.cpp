@@ -8,6 +8,7 @@
 #include "qvdb/exit_status.h"
 #include "qvdb/export_command.h"
 #include "qvdb/import_command.h"
+#include "qvdb/salvage_command.h"
 
 namespace qv::qvdb {
 
@@ -33,6 +34,8 @@ int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
   CLI::App* exportCommand = defineExportCommand(program, exportOptions);
   ImportOptions importOptions;
   CLI::App* importCommand = defineImportCommand(program, importOptions);
+  SalvageOptions salvageOptions;
+  CLI::App* salvageCommand = defineSalvageCommand(program, salvageOptions);
 
   try {
     program.parse(argc, argv);
@@ -50,6 +53,7 @@ int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (*checkCommand) return runCheckCommand(check, out, err);
   if (*exportCommand) return runExportCommand(exportOptions, out, err);
   if (*importCommand) return runImportCommand(importOptions, out, err);
+  if (*salvageCommand) return runSalvageCommand(salvageOptions, err);
   return exitUsage;  // require_subcommand(1) lets no other case through
 }
 
