@@ -1,5 +1,6 @@
 #include "exchange/json_document.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -172,8 +173,45 @@ Json documentOf(const DatabaseTables& tables) {
   return document;
 }
 
+// The layout of layoutJson(documentOf(tables)), written one profile and one
+// subscriber at a time: the whole document would be tens of thousands of
+// values held at once only to be written out.
 std::string exportJson(const DatabaseTables& tables) {
-  return layoutJson(documentOf(tables));
+  const std::size_t profileCount = std::min<std::size_t>(tables.profileCount, maxProfiles);
+  const std::size_t subscriberCount =
+      std::min<std::size_t>(tables.subscriberCount, maxSubscribers);
+  std::string out;
+  out.reserve(8192 + 320 * profileCount + 112 * subscriberCount);
+  JsonLayout layout(out);
+  out += "{\n  ";
+  layout.name("format");
+  layout.compact(documentFormat);
+  out += ",\n  ";
+  layout.name("formatVersion");
+  layout.compact(documentFormatVersion);
+  out += ",\n  ";
+  layout.name("configuration");
+  layout.laidOut(configurationOf(tables.config), 2);
+  auto table = [&](const char* name, std::size_t count, auto elementOf) {
+    out += ",\n  ";
+    layout.name(name);
+    if (count == 0) {
+      out += "[]";
+      return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += ",\n";
+      out += "    ";
+      layout.compact(elementOf(i));
+    }
+    out += "\n  ]";
+  };
+  table("profiles", profileCount, [&](std::size_t i) { return profileOf(tables.profiles[i]); });
+  table("subscribers", subscriberCount,
+        [&](std::size_t i) { return subscriberOf(tables.subscribers[i]); });
+  out += "\n}\n";
+  return out;
 }
 
 namespace {

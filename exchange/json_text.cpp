@@ -224,92 +224,83 @@ class ValueLocator {
   TextPosition position_;
 };
 
-// Writes the layout into one string. Values go through the library's own
-// serialiser, straight into that string; a member name needs escaping only
-// when it holds a quote, a backslash or a control character, and only such
-// a name is built as a value first.
-class Layout {
- public:
-  explicit Layout(std::string& out)
-      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
-
-  void laidOut(const Json& value, std::size_t indent) {
-    if (value.is_object() && !value.empty()) {
-      out_ += "{\n";
-      bool first = true;
-      for (const auto& member : value.items()) {
-        if (!first) out_ += ",\n";
-        first = false;
-        out_.append(indent + 2, ' ');
-        name(member.key());
-        laidOut(member.value(), indent + 2);
-      }
-      out_ += '\n';
-      out_.append(indent, ' ');
-      out_ += '}';
-    } else if (value.is_array() && !value.empty() && value[0].is_object()) {
-      out_ += "[\n";
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        if (i > 0) out_ += ",\n";
-        out_.append(indent + 2, ' ');
-        compact(value[i]);
-      }
-      out_ += '\n';
-      out_.append(indent, ' ');
-      out_ += ']';
-    } else {
-      compact(value);
-    }
-  }
-
- private:
-  // One line: members and elements separated by a comma and a blank.
-  void compact(const Json& value) {
-    if (value.is_object()) {
-      out_ += '{';
-      bool first = true;
-      for (const auto& member : value.items()) {
-        if (!first) out_ += ", ";
-        first = false;
-        name(member.key());
-        compact(member.value());
-      }
-      out_ += '}';
-    } else if (value.is_array()) {
-      out_ += '[';
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        if (i > 0) out_ += ", ";
-        compact(value[i]);
-      }
-      out_ += ']';
-    } else {
-      serializer_.dump(value, false, false, 0);
-    }
-  }
-
-  void name(const std::string& key) {
-    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
-      return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
-    });
-    if (plain) {
-      out_ += '"';
-      out_ += key;
-      out_ += '"';
-    } else {
-      serializer_.dump(Json(key), false, false, 0);
-    }
-    out_ += ": ";
-  }
-
-  std::string& out_;
-  nlohmann::detail::serializer<Json> serializer_;
-};
-
 }  // namespace
+
+// Values go through the library's own serialiser, straight into out; a
+// member name needs escaping only when it holds a quote, a backslash or a
+// control character, and only such a name is built as a value first.
+JsonLayout::JsonLayout(std::string& out)
+    : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
+
+void JsonLayout::laidOut(const Json& value, std::size_t indent) {
+  if (value.is_object() && !value.empty()) {
+    out_ += "{\n";
+    bool first = true;
+    for (const auto& member : value.items()) {
+      if (!first) out_ += ",\n";
+      first = false;
+      out_.append(indent + 2, ' ');
+      name(member.key());
+      laidOut(member.value(), indent + 2);
+    }
+    out_ += '\n';
+    out_.append(indent, ' ');
+    out_ += '}';
+  } else if (value.is_array() && !value.empty() && value[0].is_object()) {
+    out_ += "[\n";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out_ += ",\n";
+      out_.append(indent + 2, ' ');
+      compact(value[i]);
+    }
+    out_ += '\n';
+    out_.append(indent, ' ');
+    out_ += ']';
+  } else {
+    compact(value);
+  }
+}
+
+void JsonLayout::compact(const Json& value) {
+  if (value.is_object()) {
+    out_ += '{';
+    bool first = true;
+    for (const auto& member : value.items()) {
+      if (!first) out_ += ", ";
+      first = false;
+      name(member.key());
+      compact(member.value());
+    }
+    out_ += '}';
+  } else if (value.is_array()) {
+    out_ += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      compact(value[i]);
+    }
+    out_ += ']';
+  } else {
+    serializer_.dump(value, false, false, 0);
+  }
+}
+
+void JsonLayout::name(const std::string& key) {
+  const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out_ += '"';
+    out_ += key;
+    out_ += '"';
+  } else {
+    serializer_.dump(Json(key), false, false, 0);
+  }
+  out_ += ": ";
+}
 
 std::string layoutJson(const Json& document) {
   std::string out;
-  Layout(out).laidOut(document, 0);
+  JsonLayout(out).laidOut(document, 0);
   return out + '\n';
 }
 
