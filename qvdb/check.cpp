@@ -156,7 +156,7 @@ class Checker {
     const Subscriber* previous = nullptr;
     std::size_t previousIndex = 0;
     for (std::size_t i = 0; i < table.subscribers.size(); ++i) {
-      if (!table.intact[i]) {
+      if (table.intact[i] == 0) {
         previous = nullptr;
         continue;
       }

@@ -327,12 +327,18 @@ class Walker {
     record.chunk = chunkIndex_;
     record.tableOffset = position_;
     const std::size_t room = sizeof(Subscriber) * maxSubscribers;
-    if (record.length > room - std::min(room, position_))
+    if (record.length > room - std::min(room, position_)) {
       problem(record.offset, describe(record) + ": " + std::to_string(record.length) +
                                  " bytes from subscriber table byte " +
                                  std::to_string(position_) +
                                  " reach past the table's " + std::to_string(room) +
                                  " bytes");
+      // The table is full: whatever comes next can only be the trailing tag.
+      position_ += record.length;
+      ++chunkIndex_;
+      expected_ = Stage::trailingTag;
+      return;
+    }
     advanceChunks(record.length);
   }
 
@@ -432,6 +438,35 @@ class Walker {
     return std::nullopt;
   }
 
+  // The data length that the record at offset claims; at least 6 bytes are
+  // there.
+  std::uint16_t decodedLength(std::size_t offset) const {
+    std::uint16_t key = loadWord(&file_[offset]);
+    std::uint8_t word[2] = {file_[offset + 2], file_[offset + 3]};
+    unscrambleBytes(key, word, 2);
+    return loadWord(word);
+  }
+
+  // A cheap first test of a candidate found while resynchronising: could a
+  // record of this length at offset fit the layout at all (see
+  // fitAfterDamage for the full test)?
+  bool lengthCouldFit(std::uint16_t length, std::size_t offset) const {
+    if (length == 10 || length == chunkSize) return true;
+    if (length > chunkSize || length == 0) return false;
+    if (expected_ == Stage::leadingTag || expected_ == Stage::header)
+      for (const std::size_t fixed : {headerSizeV1, headerSizeV2})
+        if (length >= fixed && (length - fixed) % sizeof(Profile) == 0 &&
+            (length - fixed) / sizeof(Profile) <= maxProfiles)
+          return true;
+    if (expected_ != Stage::header && expected_ != Stage::chunks) return false;
+    if (walk_.headerSound)  // the last chunk: the rest of the subscriber bytes
+      return length <= total() && (total() - length) % chunkSize == 0;
+    // Without counts a short chunk is the last, and the trailing tag follows.
+    const std::size_t next = offset + 6 + length;
+    return next + 16 <= file_.size() && loadWord(&file_[next]) == recordSeed &&
+           decodedLength(next) == 10;
+  }
+
   // Searches on from position from for the next record to trust and takes
   // it; damageOffset is where the damage that led here begins. False when
   // there is none before the end of the file.
@@ -441,6 +476,17 @@ class Walker {
     for (std::size_t at = from; at + 6 <= file_.size(); ++at) {
       if (loadWord(&file_[at]) != recordSeed) continue;
       WalkedRecord record;
+      record.offset = at;
+      const std::uint16_t length = decodedLength(at);
+      if (!lengthCouldFit(length, at)) continue;
+      // Each candidate costs its length in unscrambled bytes; a file made of
+      // nothing but would-be records must not keep the walk busy for hours.
+      if (resyncBudget_ < length) {
+        problem(at, "resynchronising stopped at offset " + std::to_string(at) +
+                        ": too many records that start like the writer's and fail");
+        break;
+      }
+      resyncBudget_ -= length;
       if (decodeRecord(file_, at, record) != Frame::complete) continue;
       int chunk = -1;
       const std::optional<Stage> stage = fitAfterDamage(record, damageOffset, chunk);
@@ -480,6 +526,9 @@ class Walker {
   std::size_t position_ = 0;  // subscriber table bytes the chunks have carried
   int chunkIndex_ = 0;
   std::optional<std::size_t> damagedFrom_;  // start of damaged records stepped over
+  // Bytes that resynchronising may still unscramble: some thousand times a
+  // full database file, far more than any damaged file needs.
+  std::size_t resyncBudget_ = std::size_t{64} << 20;
 };
 
 }  // namespace
@@ -533,9 +582,7 @@ SubscriberTable assembleSubscribers(const FileWalk& walk) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t first = sizeof(Subscriber) * i;
     std::memcpy(&table.subscribers[i], &bytes[first], sizeof(Subscriber));
-    table.intact[i] = std::all_of(carried.begin() + static_cast<std::ptrdiff_t>(first),
-                                  carried.begin() + static_cast<std::ptrdiff_t>(first + sizeof(Subscriber)),
-                                  [](std::uint8_t byte) { return byte != 0; });
+    table.intact[i] = std::memchr(&carried[first], 0, sizeof(Subscriber)) == nullptr;
   }
   return table;
 }

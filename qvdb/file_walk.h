@@ -101,7 +101,7 @@ namespace qv::qvdb {
 // check word holds. A subscriber that straddles two chunks needs both.
 struct SubscriberTable {
   std::vector<Subscriber> subscribers;
-  std::vector<bool> intact;
+  std::vector<std::uint8_t> intact;  // 1: all ten bytes came from intact chunks
 };
 
 SubscriberTable assembleSubscribers(const FileWalk& walk);

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "db/database.h"
+#include "db/scramble.h"
 #include "db/database_bytes.h"
 #include "testsupport/database_file_bytes.h"
 
@@ -229,6 +230,23 @@ TEST(FileWalk, ACheckWordThatFailsIsShownStoredAndComputed) {
     EXPECT_EQ(std::stoul(match[1].str(), nullptr, 16), wordAt(sound, c.checkOffset));
     EXPECT_NE(match[1].str(), match[2].str());
   }
+}
+
+// A file made of nothing but would-be records of 16384 bytes, one every 4
+// bytes, each failing its check word: the walk gives up resynchronising
+// after a bounded amount of work instead of unscrambling 16 KiB for each.
+TEST(FileWalk, ResynchronisingIsBoundedOnAFileOfFalseStarts) {
+  std::uint8_t start[4] = {0xC3, 0x5A, 0x00, 0x40};  // seed, then 16384
+  std::uint16_t key = recordSeed;
+  scrambleBytes(key, start + 2, 2);
+  Bytes file;
+  while (file.size() < (1u << 20)) file.insert(file.end(), start, start + 4);
+  const FileWalk walk = walkDatabaseFile(file);
+  ASSERT_FALSE(walk.readable());
+  EXPECT_EQ(walk.problems.front().text,
+            "leading tag record at offset 0: data length 16384 above the capacity 10");
+  EXPECT_EQ(walk.problems.back().text.rfind("resynchronising stopped at offset ", 0), 0u)
+      << walk.problems.back().text;
 }
 
 }  // namespace

@@ -23,10 +23,10 @@
 
 namespace qv::qvdb {
 
-// The largest input read: far above any database file (about 51 KB at the
+// The largest input read: far above any database file (42634 bytes at the
 // tables' capacities), low enough that a wrong file is refused rather than
-// loaded whole.
-inline constexpr std::uintmax_t maxInputSize = 16u << 20;
+// loaded whole and walked.
+inline constexpr std::uintmax_t maxInputSize = 1u << 20;
 
 struct InputFile {
   std::string typedPath;  // as given on the command line, for messages

@@ -107,6 +107,11 @@ TEST_F(QvdbCommand, CheckFindsTheInputAsTheOtherProgramsDo) {
   const testing::ProgramResult missing = run({"check", "NOSUCH.QV2"});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_EQ(missing.standardError, "qvdb: NOSUCH.QV2: no such file\n");
+  testing::writeFileBytes(dir.file("BIG.QV2"), Bytes((1u << 20) + 1, 0));
+  const testing::ProgramResult big = run({"check", "BIG.QV2"});
+  EXPECT_EQ(big.exitStatus, 1);
+  EXPECT_EQ(big.standardError,
+            "qvdb: BIG.QV2: larger than any database file (1048577 bytes)\n");
   const testing::ProgramResult directory = run({"check", "Sites"});
   EXPECT_EQ(directory.exitStatus, 1);
   EXPECT_EQ(directory.standardError, "qvdb: Sites: not a regular file\n");

@@ -33,8 +33,10 @@ SalvagePlan planSalvage(ByteView file) {
   plan.subscriberCount = walk.headerSound ? walk.subscriberCount : 0;
 
   const SubscriberTable table = assembleSubscribers(walk);
+  plan.kept.reserve(table.subscribers.size());
+  plan.keptPositions.reserve(table.subscribers.size());
   for (std::size_t i = 0; i < table.subscribers.size(); ++i) {
-    if (table.intact[i]) {
+    if (table.intact[i] != 0) {
       plan.kept.push_back(table.subscribers[i]);
       plan.keptPositions.push_back(i);
     } else if (walk.headerSound) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <memory>
 
 #include "db/database.h"
@@ -40,11 +42,13 @@ struct RecordSpan {
 // Every single-bit flip and every truncation of a two-chunk file of each
 // version: no record whose check word fails is kept, and every record whose
 // bytes were not touched is, the subscribers compared with the originals.
-class SalvageEveryDamage : public ::testing::TestWithParam<bool> {
+// The parameter is the version and, for the bit flips, which quarter of the
+// file's bits (the quarters run side by side).
+class SalvageEveryDamage : public ::testing::TestWithParam<std::tuple<bool, int>> {
  protected:
   void SetUp() override {
     database = twoChunkDatabase();
-    file = testing::fileBytesOf(*database, GetParam());
+    file = testing::fileBytesOf(*database, std::get<0>(GetParam()));
     const FileWalk walk = walkDatabaseFile(file);
     ASSERT_TRUE(walk.readable());
     for (const WalkedRecord& record : walk.records) {
@@ -55,26 +59,27 @@ class SalvageEveryDamage : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(chunks.size(), 2u);
   }
 
-  // Holds the plan against the records that the damage left untouched.
-  void expectKeptExactly(const SalvagePlan& plan, const std::function<bool(RecordSpan)>& intact,
-                         const std::string& damage) {
-    SCOPED_TRACE(damage);
-    ASSERT_EQ(plan.headerIntact, intact(header));
+  // What differs between the plan and the records that the damage left
+  // untouched; empty when nothing does. Built without test macros: it runs
+  // for every bit of the file.
+  std::string mismatch(const SalvagePlan& plan, const std::function<bool(RecordSpan)>& intact) {
+    if (plan.headerIntact != intact(header)) return "header kept or lost wrongly";
     // Chunk k carries table bytes from 16384 k.
     const bool chunkIntact[] = {intact(chunks[0]), intact(chunks[1])};
-    std::vector<bool> expected(1639, false);
+    std::string expected(1639, '-');
     for (std::size_t s = 0; s < 1639; ++s)
-      expected[s] = chunkIntact[10 * s / chunkSize] && chunkIntact[(10 * s + 9) / chunkSize];
-    std::vector<bool> kept(1639, false);
-    ASSERT_EQ(plan.kept.size(), plan.keptPositions.size());
+      if (chunkIntact[10 * s / chunkSize] && chunkIntact[(10 * s + 9) / chunkSize])
+        expected[s] = 'k';
+    std::string kept(1639, '-');
+    if (plan.kept.size() != plan.keptPositions.size()) return "positions do not match";
     for (std::size_t i = 0; i < plan.kept.size(); ++i) {
       const std::size_t position = plan.keptPositions[i];
-      ASSERT_LT(position, 1639u);
-      ASSERT_TRUE(sameSubscriber(plan.kept[i], database->tables.subscribers[position]))
-          << "subscriber " << position;
-      kept[position] = true;
+      if (position >= 1639) return "position past the table";
+      if (!sameSubscriber(plan.kept[i], database->tables.subscribers[position]))
+        return "subscriber " + std::to_string(position) + " kept with other bytes";
+      kept[position] = 'k';
     }
-    ASSERT_EQ(kept, expected);
+    return kept == expected ? std::string() : "kept " + kept + "\nexpected " + expected;
   }
 
   std::unique_ptr<Database> database;
@@ -84,28 +89,43 @@ class SalvageEveryDamage : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SalvageEveryDamage, EveryBitFlip) {
-  for (std::size_t bit = 0; bit < 8 * file.size(); ++bit) {
-    Bytes damaged = file;
+  Bytes damaged = file;
+  const std::size_t quarter = (8 * file.size() + 3) / 4;
+  const std::size_t first = quarter * static_cast<std::size_t>(std::get<1>(GetParam()));
+  for (std::size_t bit = first; bit < std::min(first + quarter, 8 * file.size()); ++bit) {
     const std::size_t byte = bit / 8;
-    damaged[byte] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-    expectKeptExactly(planSalvage(damaged),
-                      [&](RecordSpan r) { return byte < r.offset || byte >= r.end; },
-                      "bit " + std::to_string(bit));
-    if (HasFatalFailure()) return;
+    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+    damaged[byte] ^= mask;
+    const SalvagePlan plan = planSalvage(damaged);
+    damaged[byte] ^= mask;
+    ASSERT_EQ(mismatch(plan,
+                       [&](RecordSpan r) { return byte < r.offset || byte >= r.end; }),
+              "")
+        << "bit " << bit;
   }
 }
 
-TEST_P(SalvageEveryDamage, EveryTruncation) {
+class SalvageEveryTruncation : public SalvageEveryDamage {};
+
+TEST_P(SalvageEveryTruncation, EveryTruncation) {
   for (std::size_t size = 0; size < file.size(); ++size) {
     const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-    expectKeptExactly(planSalvage(cut), [&](RecordSpan r) { return r.end <= size; },
-                      "cut at " + std::to_string(size));
-    if (HasFatalFailure()) return;
+    ASSERT_EQ(mismatch(planSalvage(cut), [&](RecordSpan r) { return r.end <= size; }), "")
+        << "cut at " << size;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SalvageEveryDamage, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Version1" : "Version2"; });
+INSTANTIATE_TEST_SUITE_P(Versions, SalvageEveryDamage,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Version1" : "Version2") +
+                                  "Part" + std::to_string(std::get<1>(info.param));
+                         });
+INSTANTIATE_TEST_SUITE_P(Versions, SalvageEveryTruncation,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) ? "Version1" : "Version2";
+                         });
 
 // 3500 subscribers over 99 profiles: chunks at 1640, 18030 and 34420 (the
 // last of 2232 bytes), the trailing tag at 36658.
@@ -218,8 +238,11 @@ TEST(Salvage, SortsTheKeptSubscribersAndSealsTheBlock) {
   auto read = std::make_unique<Database>();
   ASSERT_EQ(readDatabaseBytes(recovered, *read), statusOk);
   ASSERT_EQ(read->tables.subscriberCount, 1861);
-  for (std::size_t i = 1; i < 1861; ++i)
-    ASSERT_LE(read->tables.subscribers[i - 1].number, read->tables.subscribers[i].number);
+  for (std::size_t i = 1; i < 1861; ++i) {
+    const std::int32_t before = read->tables.subscribers[i - 1].number;  // packed fields:
+    const std::int32_t after = read->tables.subscribers[i].number;       // copied first
+    ASSERT_LE(before, after);
+  }
   EXPECT_EQ(read->tables.subscribers[0].id, 2);  // 3498 came before 3499
   EXPECT_EQ(read->tables.subscribers[1].id, 1);
   EXPECT_EQ(configIsIntact(read->tables.config), 1);
