@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <streambuf>
 
 #include "db/status.h"
@@ -45,6 +46,11 @@ class iqvstr : public std::ifstream {
   // Reads from bytes already in memory (a file handed over whole) instead of
   // a file; source must outlive the stream.
   explicit iqvstr(std::streambuf& source);
+
+  // Reads through buffer instead of a buffer of the stream's own; buffer
+  // must outlive the stream. One that is larger than the file reads the
+  // whole file with one call.
+  iqvstr(const char* fileName, std::span<char> buffer);
 
   // Reads one record into destination, which holds capacity bytes; length
   // gets the decoded data length. Fails on a short file, on a length above

@@ -7,6 +7,7 @@
 
 #include "qvdb/check.h"
 #include "testsupport/database_file_bytes.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/hex_file.h"
 
 namespace qv::qvdb {

@@ -114,7 +114,7 @@ TEST(Check, FindsBytesAfterTheTrailingTag) {
 TEST(Check, ChecksTheOlderBlockOfAVersion1File) {
   auto database = std::make_unique<Database>();
   testing::fillSmallDatabase(database->tables);
-  const testing::FileRecords sound = testing::recordsOf(database->tables, true);
+  const testing::FileParts sound = testing::filePartsOf(database->tables, true);
   const std::size_t toneAt = countsSize + offsetof(SystemConfigV1, toneIndex);
   const std::size_t checksumAt = countsSize + offsetof(SystemConfigV1, checksum);
   struct {
@@ -135,7 +135,7 @@ TEST(Check, ChecksTheOlderBlockOfAVersion1File) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FileRecords records = sound;
+    testing::FileParts records = sound;
     c.change(records.header);
     const CheckReport report = checkDatabaseFile(testing::fileBytesOf(records));
     EXPECT_TRUE(report.walk.readable());

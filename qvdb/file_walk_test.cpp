@@ -14,7 +14,6 @@ namespace qv::qvdb {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using testing::FileRecords;
 
 std::unique_ptr<Database> smallDatabase() {
   auto database = std::make_unique<Database>();
@@ -112,7 +111,7 @@ struct DamageCase {
 
 std::vector<DamageCase> damageCases() {
   const auto database = smallDatabase();
-  const FileRecords records = testing::recordsOf(database->tables, false);
+  const testing::FileParts records = testing::filePartsOf(database->tables, false);
   const Bytes sound = testing::fileBytesOf(records);
   // Small version 2 file: leading tag 0..15, header 16..766 (745 data bytes
   // from 20), one chunk 767..802 (30 data bytes from 771), trailing tag
@@ -188,7 +187,7 @@ std::vector<DamageCase> damageCases() {
 
   // A chunk that would reach past the 4096-entry table.
   const auto full = fullDatabase();
-  FileRecords fullRecords = testing::recordsOf(full->tables, false);
+  testing::FileParts fullRecords = testing::filePartsOf(full->tables, false);
   fullRecords.chunks[2].resize(8202, 0);
   const std::size_t thirdChunk = 16 + 6 + fullRecords.header.size() + 2 * 16390;
   cases.push_back({"chunk past the table", testing::fileBytesOf(fullRecords),
