@@ -129,10 +129,17 @@ TEST(JsonSchema, DescribesEveryDocumentTheExporterWrites) {
                         diagnostics));
   auto full = std::make_unique<Database>();
   testing::fillFullDatabase(full->tables);
+  auto empty = std::make_unique<Database>();
+  testing::fillNoProfileDatabase(empty->tables);
   const std::unique_ptr<Database> databases[] = {sampleDatabase(), everyFieldDatabase(),
-                                                 std::move(full)};
+                                                 std::move(full), std::move(empty)};
   SchemaCheck checker(schema);
-  for (const auto& database : databases) checker.check(documentOf(database->tables), schema, "");
+  for (const auto& database : databases) {
+    checker.check(documentOf(database->tables), schema, "");
+    // The exporter writes the document one element at a time: the same text
+    // as the document laid out whole.
+    EXPECT_EQ(exportJson(database->tables), layoutJson(documentOf(database->tables)));
+  }
 
   // And it refuses what the importer refuses: a check that cannot fail
   // would prove nothing.

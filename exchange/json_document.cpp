@@ -1,5 +1,6 @@
 #include "exchange/json_document.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,20 @@ namespace {
 template <typename T>
 T copyOf(T value) {
   return value;
+}
+
+// An object with room for size members, filled by add(): the members of a
+// new object are unique by construction, so the search that operator[]
+// makes before each insertion is spared, and the room is reserved once.
+Json objectOf(std::size_t size) {
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(size);
+  return object;
+}
+
+template <typename T>
+void add(Json& object, const char* key, T&& value) {
+  object.get_ref<Json::object_t&>().emplace_back(key, Json(std::forward<T>(value)));
 }
 
 // The JSON value of a readable form that may be missing: null then.
@@ -121,36 +136,36 @@ Json configurationOf(const SystemConfig& c) {
 }
 
 Json profileOf(const Profile& p) {
-  Json j = Json::object();
+  Json j = objectOf(13);
   const std::optional<std::string_view> type = callTypeName(p.type);
-  j["callType"] = type ? Json(std::string(*type)) : Json(nullptr);
-  if (!type) j["callTypeRaw"] = p.type;
-  j["priority"] = p.priority;
-  j["callLimitSeconds"] = copyOf(p.callLimit);
-  j["activityTimerSeconds"] = p.activityTimer;
-  j["line1"] = (p.options & optionLine1) != 0;
-  j["line2"] = (p.options & optionLine2) != 0;
-  j["mobileToMobile"] = (p.options & optionMobileToMobile) != 0;
-  j["secureSpeech"] = (p.options >> secureSpeechShift) & secureSpeechMask;
-  j["courtesyBeep"] = (p.options & optionCourtesyBeep) != 0;
-  j["telcoLimit"] = p.telcoLimit;
-  j["restrictedPrefixes"] = prefixEntriesOf(p.restrictedPrefixMask);
-  j["overridePrefixes"] = prefixEntriesOf(p.overridePrefixMask);
+  add(j, "callType", type ? Json(std::string(*type)) : Json(nullptr));
+  if (!type) add(j, "callTypeRaw", p.type);
+  add(j, "priority", p.priority);
+  add(j, "callLimitSeconds", copyOf(p.callLimit));
+  add(j, "activityTimerSeconds", p.activityTimer);
+  add(j, "line1", (p.options & optionLine1) != 0);
+  add(j, "line2", (p.options & optionLine2) != 0);
+  add(j, "mobileToMobile", (p.options & optionMobileToMobile) != 0);
+  add(j, "secureSpeech", (p.options >> secureSpeechShift) & secureSpeechMask);
+  add(j, "courtesyBeep", (p.options & optionCourtesyBeep) != 0);
+  add(j, "telcoLimit", p.telcoLimit);
+  add(j, "restrictedPrefixes", prefixEntriesOf(p.restrictedPrefixMask));
+  add(j, "overridePrefixes", prefixEntriesOf(p.overridePrefixMask));
   return j;
 }
 
 Json subscriberOf(const Subscriber& s) {
-  Json j = Json::object();
+  Json j = objectOf(9);
   const std::optional<std::string> number = subscriberNumberText(s.number);
-  j["number"] = orNull(number);
-  if (!number) j["numberRaw"] = copyOf(s.number);
-  j["id"] = s.id;
-  j["page"] = copyOf(s.page);
-  j["enabled"] = s.enabled != 0;
-  if (s.enabled > 1) j["enabledRaw"] = s.enabled;
-  j["plus"] = (s.flags & flagPlus) != 0;
-  if ((s.flags & ~flagPlus) != 0) j["flagsRaw"] = s.flags;
-  j["profile"] = s.profile + 1;
+  add(j, "number", orNull(number));
+  if (!number) add(j, "numberRaw", copyOf(s.number));
+  add(j, "id", s.id);
+  add(j, "page", copyOf(s.page));
+  add(j, "enabled", s.enabled != 0);
+  if (s.enabled > 1) add(j, "enabledRaw", s.enabled);
+  add(j, "plus", (s.flags & flagPlus) != 0);
+  if ((s.flags & ~flagPlus) != 0) add(j, "flagsRaw", s.flags);
+  add(j, "profile", s.profile + 1);
   return j;
 }
 
@@ -172,8 +187,45 @@ Json documentOf(const DatabaseTables& tables) {
   return document;
 }
 
+// The layout of layoutJson(documentOf(tables)), written one profile and one
+// subscriber at a time: the whole document would be tens of thousands of
+// values held at once only to be written out.
 std::string exportJson(const DatabaseTables& tables) {
-  return layoutJson(documentOf(tables));
+  const std::size_t profileCount = std::min<std::size_t>(tables.profileCount, maxProfiles);
+  const std::size_t subscriberCount =
+      std::min<std::size_t>(tables.subscriberCount, maxSubscribers);
+  std::string out;
+  out.reserve(8192 + 320 * profileCount + 112 * subscriberCount);
+  JsonLayout layout(out);
+  out += "{\n  ";
+  layout.name("format");
+  layout.compact(documentFormat);
+  out += ",\n  ";
+  layout.name("formatVersion");
+  layout.compact(documentFormatVersion);
+  out += ",\n  ";
+  layout.name("configuration");
+  layout.laidOut(configurationOf(tables.config), 2);
+  auto table = [&](const char* name, std::size_t count, auto elementOf) {
+    out += ",\n  ";
+    layout.name(name);
+    if (count == 0) {
+      out += "[]";
+      return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += ",\n";
+      out += "    ";
+      layout.compact(elementOf(i));
+    }
+    out += "\n  ]";
+  };
+  table("profiles", profileCount, [&](std::size_t i) { return profileOf(tables.profiles[i]); });
+  table("subscribers", subscriberCount,
+        [&](std::size_t i) { return subscriberOf(tables.subscribers[i]); });
+  out += "\n}\n";
+  return out;
 }
 
 namespace {

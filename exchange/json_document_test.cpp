@@ -85,6 +85,10 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
     return at(t, "\"Simplex\"") +
            "unknown call type \"Simplex\" (known: Half-Duplex, Full-Duplex, Group)\n";
   });
+  add("a member twice", edited(small, "\"id\": 12,", "\"id\": 12, \"id\": 13,"),
+      [](const std::string& t) {
+        return at(t, "\"id\": 13") + "member \"id\" appears twice in one object\n";
+      });
   add("an unknown member", edited(small, "\"setting2\": 0,", "\"setting2\": 0, \"colour\": 3,"),
       [](const std::string& t) { return at(t, "3,", 0) + "unknown member \"colour\"\n"; });
   add("a site name the field cannot hold",

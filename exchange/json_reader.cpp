@@ -128,6 +128,7 @@ const Json* ObjectReader::get(const char* key) {
     problems_.push_back({pointer_, "missing member " + named(key)});
     return nullptr;
   }
+  ++present_;
   return &*found;
 }
 
@@ -204,7 +205,9 @@ void ObjectReader::problemAt(const char* key, std::string message) {
 }
 
 void ObjectReader::finish() {
-  if (object_ == nullptr) return;
+  // Every member was asked for once (names are unique in a parsed object):
+  // none is unknown, and the search below is spared.
+  if (object_ == nullptr || present_ == object_->size()) return;
   for (const auto& member : object_->items())
     if (std::find(asked_.begin(), asked_.end(), member.key()) == asked_.end())
       problems_.push_back({childPointer(pointer_, member.key()),

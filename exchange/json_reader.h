@@ -63,6 +63,7 @@ class ObjectReader {
   const Json* object_ = nullptr;
   std::string pointer_;
   std::vector<std::string> asked_;
+  std::size_t present_ = 0;  // members that a getter found
 };
 
 class ArrayReader {

@@ -22,6 +22,23 @@ using Json = nlohmann::ordered_json;
 // serialised by the library; only the line breaks are placed here.
 std::string layoutJson(const Json& document);
 
+// The same layout written piece by piece into out, for a writer that makes
+// a large document one element at a time instead of holding all of it.
+class JsonLayout {
+ public:
+  explicit JsonLayout(std::string& out);
+  // value at the given indent, in the layout of layoutJson.
+  void laidOut(const Json& value, std::size_t indent);
+  // value on one line, as an element of an array of objects is.
+  void compact(const Json& value);
+  // A member's name and the ": " after it.
+  void name(const std::string& key);
+
+ private:
+  std::string& out_;
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
 // Parses text into document. A syntax error is recorded in diagnostics with
 // its position and gives false; nothing is thrown.
 bool parseJson(std::string_view text, Json& document, Diagnostics& diagnostics);

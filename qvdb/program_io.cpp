@@ -30,8 +30,17 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
                 : "larger than any database file (" + std::to_string(size) + " bytes)";
     return statusFailed;
   }
+  // One block read of the size found, then a check that nothing follows: a
+  // byte at a time through a stream iterator costs more than an export.
   std::ifstream in(input.hostPath, std::ios::binary);
-  input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  input.bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(input.bytes.data()), static_cast<std::streamsize>(size));
+  input.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.good() && in.peek() != std::char_traits<char>::eof()) {
+    // The file grew since its size was taken: the rest as it comes.
+    input.bytes.insert(input.bytes.end(), std::istreambuf_iterator<char>(in),
+                       std::istreambuf_iterator<char>());
+  }
   if (in.bad() || !in.is_open() || input.bytes.size() > maxInputSize) {
     why = "cannot read the file";
     return statusFailed;

@@ -1,7 +1,7 @@
 # cmake -DBUILD_DIR=DIR -DPREFIX=DIR -DWORK_DIR=DIR -DSAMPLE=FILE
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
-# programs, their manual pages and the license arrive, laid out as the
+# three programs, their manual pages and the license arrive, laid out as the
 # packages have them. Then runs the installed programs, and nothing from the
 # build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
