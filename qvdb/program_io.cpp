@@ -37,11 +37,17 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
   in.read(reinterpret_cast<char*>(input.bytes.data()), static_cast<std::streamsize>(size));
   input.bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (in.good() && in.peek() != std::char_traits<char>::eof()) {
-    // The file grew since its size was taken: the rest as it comes.
-    input.bytes.insert(input.bytes.end(), std::istreambuf_iterator<char>(in),
-                       std::istreambuf_iterator<char>());
+    // The file grew since its size was taken: the rest as it comes, up to
+    // one byte past the limit, which refuses it below.
+    std::istreambuf_iterator<char> byte(in);
+    for (; byte != std::istreambuf_iterator<char>() && input.bytes.size() <= maxInputSize; ++byte)
+      input.bytes.push_back(static_cast<std::uint8_t>(*byte));
   }
-  if (in.bad() || !in.is_open() || input.bytes.size() > maxInputSize) {
+  if (input.bytes.size() > maxInputSize) {
+    why = "larger than any database file (more than " + std::to_string(maxInputSize) + " bytes)";
+    return statusFailed;
+  }
+  if (in.bad() || !in.is_open()) {
     why = "cannot read the file";
     return statusFailed;
   }
