@@ -56,6 +56,12 @@ iqvstr::iqvstr(const char* fileName)
     : std::ifstream(fileName, std::ios::in | std::ios::binary),
       key(recordSeed) {}
 
+// A file buffer takes a buffer of the caller's only before it is opened.
+iqvstr::iqvstr(const char* fileName, std::span<char> buffer) : key(recordSeed) {
+  rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  open(fileName, std::ios::in | std::ios::binary);
+}
+
 Status iqvstr::readRecord(void* destination, std::uint16_t capacity,
                           std::uint16_t& length) {
   std::uint8_t word[2];
