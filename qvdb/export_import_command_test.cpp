@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "db/database_bytes.h"
 #include "testsupport/database_file_bytes.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/hex_file.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
