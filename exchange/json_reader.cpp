@@ -117,19 +117,44 @@ ObjectReader::ObjectReader(Problems& problems, const Json& value, std::string po
 }
 
 bool ObjectReader::has(const char* key) const {
-  return object_ != nullptr && object_->contains(key);
+  return object_ != nullptr && indexOf(key) < object_->size();
+}
+
+// Members are few: a walk over them compares the names in place, where a
+// search by key would first make a string of the name.
+std::size_t ObjectReader::indexOf(const char* key) const {
+  std::size_t index = 0;
+  for (const auto& member : object_->get_ref<const Json::object_t&>()) {
+    if (member.first == key) break;
+    ++index;
+  }
+  return index;
+}
+
+void ObjectReader::markAsked(std::size_t index) {
+  if (index < 64)
+    askedFirst_ |= std::uint64_t{1} << index;
+  else
+    askedLater_.push_back(index);
+}
+
+bool ObjectReader::asked(std::size_t index) const {
+  return index < 64 ? (askedFirst_ >> index & 1) != 0
+                    : std::find(askedLater_.begin(), askedLater_.end(), index) !=
+                          askedLater_.end();
 }
 
 const Json* ObjectReader::get(const char* key) {
-  asked_.emplace_back(key);
   if (object_ == nullptr) return nullptr;
-  const auto found = object_->find(key);
-  if (found == object_->end()) {
+  const std::size_t index = indexOf(key);
+  if (index == object_->size()) {
     problems_.push_back({pointer_, "missing member " + named(key)});
     return nullptr;
   }
+  markAsked(index);
   ++present_;
-  return &*found;
+  return &(object_->get_ref<const Json::object_t&>().begin() +
+            static_cast<std::ptrdiff_t>(index))->second;
 }
 
 std::optional<std::int64_t> ObjectReader::integer(const char* key, std::int64_t min,
@@ -208,10 +233,11 @@ void ObjectReader::finish() {
   // Every member was asked for once (names are unique in a parsed object):
   // none is unknown, and the search below is spared.
   if (object_ == nullptr || present_ == object_->size()) return;
-  for (const auto& member : object_->items())
-    if (std::find(asked_.begin(), asked_.end(), member.key()) == asked_.end())
-      problems_.push_back({childPointer(pointer_, member.key()),
-                           "unknown member " + quotedInput(member.key())});
+  std::size_t index = 0;
+  for (const auto& member : object_->get_ref<const Json::object_t&>())
+    if (!asked(index++))
+      problems_.push_back({childPointer(pointer_, member.first),
+                           "unknown member " + quotedInput(member.first)});
 }
 
 ObjectReader ArrayReader::object(std::size_t index) {

@@ -55,6 +55,10 @@ class ObjectReader {
   void finish();
 
  private:
+  std::size_t indexOf(const char* key) const;  // the size when absent
+  void markAsked(std::size_t index);
+  bool asked(std::size_t index) const;
+
   // A reader of a member that is missing, which has been reported already.
   ObjectReader(Problems& problems, std::string pointer)
       : problems_(problems), pointer_(std::move(pointer)) {}
@@ -62,7 +66,9 @@ class ObjectReader {
   Problems& problems_;
   const Json* object_ = nullptr;
   std::string pointer_;
-  std::vector<std::string> asked_;
+  // The members that a getter asked for, by their place in the object.
+  std::uint64_t askedFirst_ = 0;
+  std::vector<std::size_t> askedLater_;
   std::size_t present_ = 0;  // members that a getter found
 };
 

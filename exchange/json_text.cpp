@@ -8,8 +8,10 @@ namespace qv::exchange {
 
 namespace {
 
-// Forwards to the library's own document builder and keeps the position and
-// text of a syntax error instead of throwing it.
+// Builds the document from the parser's events and keeps the position and
+// text of a syntax error instead of throwing it. Names and strings are moved
+// from the parser's buffer into the document, and a name is looked for
+// among the members of its own object only, where it is about to be added.
 class DocumentBuilder {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -18,35 +20,39 @@ class DocumentBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit DocumentBuilder(Json& document) : builder_(document, false) {}
+  explicit DocumentBuilder(Json& document) : document_(document) {}
 
-  bool null() { return builder_.null(); }
-  bool boolean(bool value) { return builder_.boolean(value); }
-  bool number_integer(number_integer_t value) { return builder_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return builder_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) {
-    return builder_.number_float(value, text);
+  bool null() { return value(nullptr); }
+  bool boolean(bool value) { return this->value(value); }
+  bool number_integer(number_integer_t value) { return this->value(value); }
+  bool number_unsigned(number_unsigned_t value) { return this->value(value); }
+  bool number_float(number_float_t value, const string_t&) { return this->value(value); }
+  bool string(string_t& value) { return this->value(std::move(value)); }
+  bool binary(binary_t& value) { return this->value(std::move(value)); }
+  bool start_object(std::size_t) {
+    open_.push_back(place(Json::object()));
+    return true;
   }
-  bool string(string_t& value) { return builder_.string(value); }
-  bool binary(binary_t& value) { return builder_.binary(value); }
-  bool start_object(std::size_t size) {
-    // The member names of each open object, in vectors kept for reuse.
-    if (++depth_ > names_.size()) names_.emplace_back();
-    names_[depth_ - 1].clear();
-    return builder_.start_object(size);
-  }
-  bool key(string_t& value) {
-    std::vector<std::string>& names = names_[depth_ - 1];
-    if (std::find(names.begin(), names.end(), value) != names.end()) duplicates_ = true;
-    names.push_back(value);
-    return builder_.key(value);
+  bool key(string_t& name) {
+    Json::object_t& members = open_.back()->get_ref<Json::object_t&>();
+    for (const auto& member : members)
+      if (member.first == name) duplicates_ = true;
+    members.emplace_back(std::move(name), nullptr);
+    member_ = &members.back().second;
+    return true;
   }
   bool end_object() {
-    --depth_;
-    return builder_.end_object();
+    open_.pop_back();
+    return true;
   }
-  bool start_array(std::size_t size) { return builder_.start_array(size); }
-  bool end_array() { return builder_.end_array(); }
+  bool start_array(std::size_t) {
+    open_.push_back(place(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
 
   bool parse_error(std::size_t byte, const std::string&,
                    const nlohmann::detail::exception& problem) {
@@ -62,16 +68,40 @@ class DocumentBuilder {
   }
 
   bool failed() const { return failed_; }
-  // A member name occurred twice in one object: the library keeps the
-  // last value, which would drop the first without a word.
+  // A member name occurred twice in one object; the document then holds
+  // both members, and the caller refuses it.
   bool duplicates() const { return duplicates_; }
   std::size_t offset() const { return offset_; }
   const std::string& message() const { return message_; }
 
  private:
-  nlohmann::detail::json_sax_dom_parser<Json> builder_;
-  std::vector<std::vector<std::string>> names_;
-  std::size_t depth_ = 0;
+  // Puts a value where the parse is: the document itself, the next element
+  // of the open array, or the member whose name came last. Members and
+  // elements are only ever added to the innermost open value, so the
+  // pointers to the outer ones stay valid.
+  Json* place(Json&& value) {
+    if (open_.empty()) {
+      document_ = std::move(value);
+      return &document_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      Json::array_t& elements = parent.get_ref<Json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  template <typename T>
+  bool value(T&& scalar) {
+    place(Json(std::forward<T>(scalar)));
+    return true;
+  }
+
+  Json& document_;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
   bool duplicates_ = false;
   bool failed_ = false;
   std::size_t offset_ = 0;
