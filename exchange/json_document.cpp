@@ -169,6 +169,31 @@ Json subscriberOf(const Subscriber& s) {
   return j;
 }
 
+// The line of subscriberOf(s) as JsonLayout::compact writes it, without
+// making the object: the names are plain and go in as they are, and each
+// value goes through the library's serialiser.
+void writeSubscriber(JsonLayout& layout, std::string& out, const Subscriber& s) {
+  const char* separator = "{\"";
+  auto member = [&](const char* key, const Json& value) {
+    out += separator;
+    separator = ", \"";
+    out += key;
+    out += "\": ";
+    layout.compact(value);
+  };
+  const std::optional<std::string> number = subscriberNumberText(s.number);
+  member("number", orNull(number));
+  if (!number) member("numberRaw", copyOf(s.number));
+  member("id", s.id);
+  member("page", copyOf(s.page));
+  member("enabled", s.enabled != 0);
+  if (s.enabled > 1) member("enabledRaw", s.enabled);
+  member("plus", (s.flags & flagPlus) != 0);
+  if ((s.flags & ~flagPlus) != 0) member("flagsRaw", s.flags);
+  member("profile", s.profile + 1);
+  out += '}';
+}
+
 }  // namespace
 
 Json documentOf(const DatabaseTables& tables) {
@@ -206,7 +231,7 @@ std::string exportJson(const DatabaseTables& tables) {
   out += ",\n  ";
   layout.name("configuration");
   layout.laidOut(configurationOf(tables.config), 2);
-  auto table = [&](const char* name, std::size_t count, auto elementOf) {
+  auto table = [&](const char* name, std::size_t count, auto writeElement) {
     out += ",\n  ";
     layout.name(name);
     if (count == 0) {
@@ -217,13 +242,14 @@ std::string exportJson(const DatabaseTables& tables) {
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out += ",\n";
       out += "    ";
-      layout.compact(elementOf(i));
+      writeElement(i);
     }
     out += "\n  ]";
   };
-  table("profiles", profileCount, [&](std::size_t i) { return profileOf(tables.profiles[i]); });
+  table("profiles", profileCount,
+        [&](std::size_t i) { layout.compact(profileOf(tables.profiles[i])); });
   table("subscribers", subscriberCount,
-        [&](std::size_t i) { return subscriberOf(tables.subscribers[i]); });
+        [&](std::size_t i) { writeSubscriber(layout, out, tables.subscribers[i]); });
   out += "\n}\n";
   return out;
 }
