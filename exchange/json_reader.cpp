@@ -121,14 +121,22 @@ bool ObjectReader::has(const char* key) const {
 }
 
 // Members are few: a walk over them compares the names in place, where a
-// search by key would first make a string of the name.
+// search by key would first make a string of the name. The getters mostly
+// ask in the order of the document, so the walk starts behind the member
+// found last and goes round; the names are unique, so where it starts does
+// not change what it finds.
 std::size_t ObjectReader::indexOf(const char* key) const {
-  std::size_t index = 0;
-  for (const auto& member : object_->get_ref<const Json::object_t&>()) {
-    if (member.first == key) break;
-    ++index;
+  const Json::object_t& members = object_->get_ref<const Json::object_t&>();
+  const std::size_t size = members.size();
+  const std::string_view name(key);
+  for (std::size_t step = 0, i = next_ < size ? next_ : 0; step < size; ++step) {
+    if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == name) {
+      next_ = i + 1;
+      return i;
+    }
+    i = i + 1 == size ? 0 : i + 1;
   }
-  return index;
+  return size;
 }
 
 void ObjectReader::markAsked(std::size_t index) {

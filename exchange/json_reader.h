@@ -70,6 +70,7 @@ class ObjectReader {
   std::uint64_t askedFirst_ = 0;
   std::vector<std::size_t> askedLater_;
   std::size_t present_ = 0;  // members that a getter found
+  mutable std::size_t next_ = 0;  // where the search for a member starts
 };
 
 class ArrayReader {

@@ -29,12 +29,16 @@ class DocumentBuilder {
   bool number_float(number_float_t value, const string_t&) { return this->value(value); }
   bool string(string_t& value) { return this->value(std::move(value)); }
   bool binary(binary_t& value) { return this->value(std::move(value)); }
+  // The members of each open object gather in a list of their own, kept
+  // for reuse at that depth, and move into the object in one step when it
+  // closes: the object's storage is then made once, at its size.
   bool start_object(std::size_t) {
     open_.push_back(place(Json::object()));
+    if (++depth_ > members_.size()) members_.emplace_back();
     return true;
   }
   bool key(string_t& name) {
-    Json::object_t& members = open_.back()->get_ref<Json::object_t&>();
+    Members& members = members_[depth_ - 1];
     for (const auto& member : members)
       if (member.first == name) duplicates_ = true;
     members.emplace_back(std::move(name), nullptr);
@@ -42,6 +46,11 @@ class DocumentBuilder {
     return true;
   }
   bool end_object() {
+    Members& members = members_[--depth_];
+    Json::object_t& object = open_.back()->get_ref<Json::object_t&>();
+    object.reserve(members.size());
+    for (auto& [name, value] : members) object.emplace_back(std::move(name), std::move(value));
+    members.clear();
     open_.pop_back();
     return true;
   }
@@ -75,9 +84,11 @@ class DocumentBuilder {
   const std::string& message() const { return message_; }
 
  private:
+  using Members = std::vector<std::pair<std::string, Json>>;
+
   // Puts a value where the parse is: the document itself, the next element
   // of the open array, or the member whose name came last. Members and
-  // elements are only ever added to the innermost open value, so the
+  // elements are only ever added at the innermost open value, so the
   // pointers to the outer ones stay valid.
   Json* place(Json&& value) {
     if (open_.empty()) {
@@ -101,6 +112,8 @@ class DocumentBuilder {
 
   Json& document_;
   std::vector<Json*> open_;
+  std::vector<Members> members_;  // of the open objects, by depth
+  std::size_t depth_ = 0;         // of objects
   Json* member_ = nullptr;
   bool duplicates_ = false;
   bool failed_ = false;
