@@ -1,11 +1,15 @@
 #include "exchange/csv.h"
 
+#include <algorithm>
+
 namespace qv::exchange {
 
 namespace {
 
 bool needsQuotes(std::string_view field) {
-  return field.find_first_of(",;\"\r\n") != std::string_view::npos;
+  return std::any_of(field.begin(), field.end(), [](char c) {
+    return c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
+  });
 }
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -108,6 +112,16 @@ class CsvScanner {
         }
       }
     }
+    // The plain run of the field in one piece: no quote, no line end and
+    // no CR, which may end the line; what follows it goes one at a time.
+    const std::size_t run = at_;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == separator_ || c == '"' || c == '\n' || c == '\r') break;
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++position_.column;
+      ++at_;
+    }
+    out.append(text_.substr(run, at_ - run));
     while (!atLineEnd() && text_[at_] != separator_) {
       if (text_[at_] == '"') {
         diagnostics_.error(position_,
@@ -168,11 +182,16 @@ void appendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
       out += field;
       continue;
     }
+    // The text up to and including each quote, then that quote once more.
     out += '"';
-    for (const char c : field) {
-      if (c == '"') out += '"';
-      out += c;
+    std::size_t from = 0;
+    for (std::size_t quote = field.find('"'); quote != std::string::npos;
+         quote = field.find('"', from)) {
+      out.append(field, from, quote + 1 - from);
+      out += '"';
+      from = quote + 1;
     }
+    out.append(field, from, std::string::npos);
     out += '"';
   }
   out += "\r\n";
@@ -185,7 +204,11 @@ std::vector<CsvRecord> readCsv(std::string_view text, Diagnostics& diagnostics) 
   CsvRecord record;
   bool spoiled = false;
   while (scanner.next(record, spoiled))
-    if (!spoiled) records.push_back(record);
+    if (!spoiled) {
+      // The next record's fields start with room for as many as this one's.
+      records.push_back(std::move(record));
+      record.fields.reserve(records.back().fields.size());
+    }
   return records;
 }
 

@@ -48,19 +48,20 @@ std::string subscribersCsv(std::span<const Subscriber> subscribers) {
   const bool rawFlags = std::any_of(subscribers.begin(), subscribers.end(),
                                     [](const Subscriber& s) { return (s.flags & ~flagPlus) != 0; });
   std::string out;
-  std::vector<std::string> header(std::begin(subscriberColumns),
-                                  std::end(subscriberColumns) - (rawFlags ? 0 : 1));
-  appendCsvRecord(out, header);
+  out.reserve(64 + 40 * subscribers.size());
+  std::vector<std::string> row(std::begin(subscriberColumns),
+                               std::end(subscriberColumns) - (rawFlags ? 0 : 1));
+  appendCsvRecord(out, row);
+  // One row's cells, assigned anew for each subscriber.
   for (const Subscriber& s : subscribers) {
     const std::optional<std::string> number = subscriberNumberText(s.number);
-    std::vector<std::string> row = {
-        number ? spreadsheetText(*number) : "#" + std::to_string(s.number),
-        std::to_string(s.id),
-        std::to_string(s.page),
-        s.enabled > 1 ? std::to_string(s.enabled) : yesNo(s.enabled != 0),
-        yesNo((s.flags & flagPlus) != 0),
-        std::to_string(s.profile + 1)};
-    if (rawFlags) row.push_back(std::to_string(s.flags));
+    row[0] = number ? spreadsheetText(*number) : "#" + std::to_string(s.number);
+    row[1] = std::to_string(s.id);
+    row[2] = std::to_string(s.page);
+    row[3] = s.enabled > 1 ? std::to_string(s.enabled) : yesNo(s.enabled != 0);
+    row[4] = yesNo((s.flags & flagPlus) != 0);
+    row[5] = std::to_string(s.profile + 1);
+    if (rawFlags) row[6] = std::to_string(s.flags);
     appendCsvRecord(out, row);
   }
   return out;
@@ -234,7 +235,7 @@ class Table {
  private:
   std::size_t indexOf(const char* name) const {
     for (std::size_t i = 0; i < known_.size(); ++i)
-      if (std::strcmp(known_[i], name) == 0) return i;
+      if (known_[i] == name || std::strcmp(known_[i], name) == 0) return i;
     return 0;  // never: every name asked for is a known column
   }
 
