@@ -35,6 +35,10 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
       {"empty lines passed over", "a\n\n\r\nb\n", "a@1:1|\nb@4:1|\n"},
       {"columns count characters", "\xC3\xA9t\xC3\xA9,x\n", "\xC3\xA9t\xC3\xA9@1:1|x@1:5|\n"},
       {"empty quoted field", "\"\",b\n", "@1:1|b@1:4|\n"},
+      // A CR that ends no line belongs to an unquoted field, with the text
+      // on both sides of it, and counts as a column.
+      {"CR inside an unquoted field", "a\rb,\xC3\xA9\r\r\n",
+       "a\rb@1:1|\xC3\xA9\r@1:5|\n"},
       {"a spreadsheet text guard typed unquoted", "=\"007\",\"=\"\"01\"\"\"\n",
        "=\"007\"@1:1|=\"01\"@1:8|\n"},
   };
@@ -69,6 +73,16 @@ TEST(CsvReader, QuotesOutOfPlaceSpoilTheirRecordOnly) {
     EXPECT_EQ(diagnostics.items()[i].position.column, expected[i].column);
     EXPECT_EQ(diagnostics.items()[i].message, expected[i].message);
   }
+}
+
+TEST(CsvReader, AQuoteAfterTextIsFoundAtItsCharacter) {
+  // The plain text before the quote is taken in one piece; its characters,
+  // not its bytes, give the quote's column.
+  Diagnostics diagnostics;
+  EXPECT_EQ(shape(readCsv("a,b\nx\xC3\xA9\xC3\xA9,y\"z\n", diagnostics)), "a@1:1|b@1:3|\n");
+  ASSERT_EQ(diagnostics.items().size(), 1u);
+  EXPECT_EQ(diagnostics.items()[0].position.line, 2);
+  EXPECT_EQ(diagnostics.items()[0].position.column, 6);
 }
 
 TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
