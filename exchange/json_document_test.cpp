@@ -45,6 +45,38 @@ std::string report(const std::string& text, Status& status) {
   return out;
 }
 
+TEST(JsonImport, UnknownMembersAreFoundAmongManyOthers) {
+  // Thirty unknown members before the configuration's own and one among
+  // them near the end: the members asked for and those not asked for lie
+  // on both sides of the 64th place of the object.
+  std::string text = exportOf(testing::fillSmallDatabase);
+  std::string unknown;
+  for (int i = 0; i < 30; ++i)
+    unknown += "\"u" + std::to_string(i) + "\": " + std::to_string(1000 + i) + ", ";
+  text = edited(text, "\"configuration\": {", "\"configuration\": {" + unknown);
+  text = edited(text, "\"reserved686\": ", "\"zz\": 7, \"reserved686\": ");
+  std::string expected;
+  for (int i = 0; i < 30; ++i)
+    expected += at(text, std::to_string(1000 + i) + ",") + "unknown member \"u" +
+                std::to_string(i) + "\"\n";
+  expected += at(text, "7, \"reserved686\"") + "unknown member \"zz\"\n";
+  Status status = statusOk;
+  EXPECT_EQ(report(text, status), expected);
+  EXPECT_EQ(status, statusFailed);
+}
+
+TEST(JsonImport, AMemberTwiceIsFoundInItsObjectOnly) {
+  // The document's own "format" again after all the tables, whose objects
+  // have come and gone in between.
+  std::string text = exportOf(testing::fillSmallDatabase);
+  const std::size_t end = text.rfind('}');
+  text.insert(end, ", \"format\": \"again\"\n");
+  Status status = statusOk;
+  EXPECT_EQ(report(text, status),
+            at(text, "\"format\": \"again\"") + "member \"format\" appears twice in one object\n");
+  EXPECT_EQ(status, statusFailed);
+}
+
 TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
   const std::string small = exportOf(testing::fillSmallDatabase);
   const std::string every = exportOf(testing::fillEveryFieldDatabase);
