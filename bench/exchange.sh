@@ -40,6 +40,8 @@ done
   --prefixes prefixes.csv --base FULL.QV2 -o CSV.QV2
 cmp FULL.QV2 JSON.QV2 && cmp FULL.QV2 CSV.QV2
 
+# The machine's load beside the figures: they mean little without it.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
 pin=(taskset -c "$core")
 for round in $(seq "$rounds"); do
   "${pin[@]}" hyperfine --style none -N --warmup 10 --runs 50 \
@@ -55,6 +57,7 @@ for round in $(seq "$rounds"); do
     2>>hyperfine.log
 done
 
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
 python3 - "$work" "$rounds" <<'PY'
 import json, statistics, sys
 from pathlib import Path
