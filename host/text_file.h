@@ -20,7 +20,9 @@ namespace qv {
 // On POSIX the stream writes into memory (a listing holds at most some
 // hundreds of kilobytes) and close() writes it out through the file in
 // blocks, each line feed as two bytes. On Windows the stream is the C
-// runtime's own text mode on a duplicate of the file's descriptor.
+// runtime's own text mode on a duplicate of the file's descriptor; while
+// it is open, the duplicate keeps a console event from removing the
+// temporary file.
 class TextFile {
  public:
   TextFile() = default;
