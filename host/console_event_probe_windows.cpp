@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 3;

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "host/temporary_name.h"
 
 namespace qv {

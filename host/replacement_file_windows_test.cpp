@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"

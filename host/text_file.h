@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "db/status.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 
 namespace qv {
 
