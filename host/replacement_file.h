@@ -87,7 +87,6 @@ class ReplacementFile {
   const std::string& replacedPath() const { return replacedPath_; }
 
  private:
-  friend class TextFile;  // writes through the descriptor on Windows
 
   std::string replacedPath_;
   std::string temporaryPath_;
