@@ -1,8 +1,10 @@
 #include "qvdb/check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -152,7 +154,22 @@ class Checker {
   void checkSubscribers() {
     const FileWalk& walk = report_.walk;
     const SubscriberTable table = assembleSubscribers(walk);
-    std::map<std::int32_t, std::size_t> firstWithNumber;
+    // For each intact subscriber, the first intact one with its number: the
+    // intact ones in order of number, equal numbers in order of place.
+    std::vector<std::pair<std::int32_t, std::size_t>> byNumber;
+    byNumber.reserve(table.subscribers.size());
+    for (std::size_t i = 0; i < table.subscribers.size(); ++i)
+      if (table.intact[i] != 0) {
+        const std::int32_t number = table.subscribers[i].number;  // the record is packed
+        byNumber.emplace_back(number, i);
+      }
+    std::sort(byNumber.begin(), byNumber.end());
+    std::vector<std::size_t> firstWithNumber(table.subscribers.size());
+    for (std::size_t k = 0; k < byNumber.size(); ++k)
+      firstWithNumber[byNumber[k].second] =
+          k > 0 && byNumber[k - 1].first == byNumber[k].first
+              ? firstWithNumber[byNumber[k - 1].second]
+              : byNumber[k].second;
     const Subscriber* previous = nullptr;
     std::size_t previousIndex = 0;
     for (std::size_t i = 0; i < table.subscribers.size(); ++i) {
@@ -162,27 +179,26 @@ class Checker {
       }
       const Subscriber& subscriber = table.subscribers[i];
       const std::size_t at = tableByteOffset(sizeof(Subscriber) * i);
-      const std::string name = "subscriber " + std::to_string(i);
-      const std::string number = numberText(subscriber.number);
+      // The words of a finding, made only for a finding.
+      const auto name = [i] { return "subscriber " + std::to_string(i); };
+      const auto number = [&subscriber] { return numberText(subscriber.number); };
       if (subscriber.number < minSubscriberNumber || subscriber.number > maxSubscriberNumber)
         add("numberRange", at + offsetof(Subscriber, number),
-            name + ": number " + std::to_string(subscriber.number) + " outside " +
+            name() + ": number " + std::to_string(subscriber.number) + " outside " +
                 std::to_string(minSubscriberNumber) + " to " +
                 std::to_string(maxSubscriberNumber));
       if (walk.headerSound && subscriber.profile >= walk.profileCount)
         add("profileMissing", at + offsetof(Subscriber, profile),
-            name + " (" + number + "): profile " + std::to_string(subscriber.profile + 1) +
+            name() + " (" + number() + "): profile " + std::to_string(subscriber.profile + 1) +
                 " is not in the table of " + std::to_string(walk.profileCount) +
                 " profiles");
-      const std::int32_t value = subscriber.number;  // the record is packed
-      const auto [seen, isNew] = firstWithNumber.emplace(value, i);
-      if (!isNew)
+      if (firstWithNumber[i] != i)
         add("duplicateNumber", at + offsetof(Subscriber, number),
-            name + " (" + number + ") has the number of subscriber " +
-                std::to_string(seen->second));
+            name() + " (" + number() + ") has the number of subscriber " +
+                std::to_string(firstWithNumber[i]));
       if (previous != nullptr && subscriber.number < previous->number)
         add("outOfOrder", at + offsetof(Subscriber, number),
-            name + " (" + number + ") comes after subscriber " +
+            name() + " (" + number() + ") comes after subscriber " +
                 std::to_string(previousIndex) + " (" + numberText(previous->number) +
                 "): the table is not sorted by number");
       previous = &subscriber;

@@ -46,6 +46,14 @@ TEST(Check, FindsWhatAControllerWouldTripOver) {
        {"subscriber 0 (90): profile 6 is not in the table of 2 profiles"}},
       {"number twice", [](DatabaseTables& t) { t.subscribers[1].number = 101; },
        {"subscriber 1 (90) has the number of subscriber 0"}},
+      {"number three times: each repeat names the first",
+       [](DatabaseTables& t) { t.subscribers[1].number = t.subscribers[2].number = 101; },
+       {"subscriber 1 (90) has the number of subscriber 0",
+        "subscriber 2 (90) has the number of subscriber 0"}},
+      {"number twice, apart",
+       [](DatabaseTables& t) { t.subscribers[2].number = 101; },
+       {"subscriber 2 (90) has the number of subscriber 0",
+        "subscriber 2 (90) comes after subscriber 1 (4711): the table is not sorted by number"}},
       {"out of order",
        [](DatabaseTables& t) {
          t.subscribers[0].number = 5822;
