@@ -174,25 +174,28 @@ class CsvScanner {
 
 }  // namespace
 
+void appendCsvField(std::string& out, std::string_view field) {
+  if (!needsQuotes(field)) {
+    out += field;
+    return;
+  }
+  // The text up to and including each quote, then that quote once more.
+  out += '"';
+  std::size_t from = 0;
+  for (std::size_t quote = field.find('"'); quote != std::string_view::npos;
+       quote = field.find('"', from)) {
+    out.append(field.substr(from, quote + 1 - from));
+    out += '"';
+    from = quote + 1;
+  }
+  out.append(field.substr(from));
+  out += '"';
+}
+
 void appendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    const std::string& field = fields[i];
-    if (!needsQuotes(field)) {
-      out += field;
-      continue;
-    }
-    // The text up to and including each quote, then that quote once more.
-    out += '"';
-    std::size_t from = 0;
-    for (std::size_t quote = field.find('"'); quote != std::string::npos;
-         quote = field.find('"', from)) {
-      out.append(field, from, quote + 1 - from);
-      out += '"';
-      from = quote + 1;
-    }
-    out.append(field, from, std::string::npos);
-    out += '"';
+    appendCsvField(out, fields[i]);
   }
   out += "\r\n";
 }

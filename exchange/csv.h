@@ -15,6 +15,10 @@ namespace qv::exchange {
 // Appends one record of fields, CR LF at its end.
 void appendCsvRecord(std::string& out, const std::vector<std::string>& fields);
 
+// Appends one field, quoted when it needs to be, for a writer that puts the
+// separators and the CR LF between fields itself.
+void appendCsvField(std::string& out, std::string_view field);
+
 struct CsvField {
   std::string text;       // unquoted, doubled quotes made single
   TextPosition position;  // of its first character, the opening quote if any

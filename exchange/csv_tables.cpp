@@ -49,20 +49,33 @@ std::string subscribersCsv(std::span<const Subscriber> subscribers) {
                                     [](const Subscriber& s) { return (s.flags & ~flagPlus) != 0; });
   std::string out;
   out.reserve(64 + 40 * subscribers.size());
-  std::vector<std::string> row(std::begin(subscriberColumns),
-                               std::end(subscriberColumns) - (rawFlags ? 0 : 1));
-  appendCsvRecord(out, row);
-  // One row's cells, assigned anew for each subscriber.
+  appendCsvRecord(out, std::vector<std::string>(std::begin(subscriberColumns),
+                                                std::end(subscriberColumns) - (rawFlags ? 0 : 1)));
+  // The cells go straight into out, whole numbers in the digits that
+  // std::to_string gives.
+  char digits[16];
+  const auto integer = [&digits](int value) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+  };
   for (const Subscriber& s : subscribers) {
     const std::optional<std::string> number = subscriberNumberText(s.number);
-    row[0] = number ? spreadsheetText(*number) : "#" + std::to_string(s.number);
-    row[1] = std::to_string(s.id);
-    row[2] = std::to_string(s.page);
-    row[3] = s.enabled > 1 ? std::to_string(s.enabled) : yesNo(s.enabled != 0);
-    row[4] = yesNo((s.flags & flagPlus) != 0);
-    row[5] = std::to_string(s.profile + 1);
-    if (rawFlags) row[6] = std::to_string(s.flags);
-    appendCsvRecord(out, row);
+    appendCsvField(out, number ? spreadsheetText(*number) : "#" + std::to_string(s.number));
+    out += ',';
+    appendCsvField(out, integer(s.id));
+    out += ',';
+    appendCsvField(out, integer(s.page));
+    out += ',';
+    appendCsvField(out, s.enabled > 1 ? integer(s.enabled) : yesNo(s.enabled != 0));
+    out += ',';
+    appendCsvField(out, yesNo((s.flags & flagPlus) != 0));
+    out += ',';
+    appendCsvField(out, integer(s.profile + 1));
+    if (rawFlags) {
+      out += ',';
+      appendCsvField(out, integer(s.flags));
+    }
+    out += "\r\n";
   }
   return out;
 }
