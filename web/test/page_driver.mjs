@@ -1,0 +1,93 @@
+// Drives the page as a user does: opens it from the disk, chooses a file,
+// reads what it shows and downloads what it offers.
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { pagePath } from "./fixtures.mjs";
+
+// A page opened as a local file, every request it makes recorded.
+export async function openPage(browser, options = {}) {
+  const page = await browser.newPage();
+  const requests = [];
+  const problems = [];
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  if (options.viewport) await page.setViewport(options.viewport);
+  if (options.scheme) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: options.scheme }]);
+  }
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForSelector("body[data-ready]");
+  return { page, requests, problems };
+}
+
+const sessionOf = (page) =>
+  page.evaluate(() => Number(document.body.dataset.session || 0));
+
+// Waits until the page has finished the session after the given one.
+export async function waitForSession(page, before) {
+  await page.waitForFunction(
+    (count) => Number(document.body.dataset.session || 0) > count, {}, before);
+}
+
+// Chooses the file in the file input. With a clock second, the page's clock
+// stands at that second while the file is opened, as the native run's did.
+export async function chooseFile(page, path, { databaseName = "", second } = {}) {
+  await page.$eval("#database-name", (input, name) => { input.value = name; }, databaseName);
+  if (second !== undefined) {
+    await page.evaluate((s) => {
+      window.realDateNow ??= Date.now;
+      Date.now = () => s * 1000 + 500;
+    }, second);
+  }
+  const before = await sessionOf(page);
+  const input = await page.$("#file-input");
+  await input.uploadFile(path);
+  await waitForSession(page, before);
+  if (second !== undefined) {
+    await page.evaluate(() => { Date.now = window.realDateNow; });
+  }
+}
+
+// The runs as the page shows them: command, messages and exit status.
+export function shownRuns(page) {
+  return page.$$eval("#transcripts pre", (blocks) => blocks.map((block) => {
+    const command = block.querySelector(".command").textContent;
+    const exit = block.querySelector(".exit").textContent;
+    const text = block.textContent;
+    return {
+      command: command.replace(/^> /, "").replace(/\n$/, ""),
+      messages: text.slice(command.length, text.length - exit.length),
+      status: Number(exit.replace("Exit status ", "")),
+    };
+  }));
+}
+
+async function waitForFile(path) {
+  for (let i = 0; i < 200; ++i) {
+    if (existsSync(path)) return readFileSync(path);
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  throw new Error(`no download ${path}`);
+}
+
+// Clicks every download button and returns the files, by name, as the
+// browser saved them into directory.
+export async function downloadAll(page, directory) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  const names = await page.$$eval("#downloads button", (buttons) => buttons.map((b) => b.dataset.file));
+  const files = {};
+  for (const name of names) {
+    await page.click(`#downloads button[data-file="${name}"]`);
+    files[name] = await waitForFile(join(directory, name));
+  }
+  await cdp.detach();
+  if (readdirSync(directory).length !== names.length) throw new Error("unexpected downloads");
+  return files;
+}
