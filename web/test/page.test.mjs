@@ -1,0 +1,196 @@
+// The page as a person uses it: with the keyboard alone, through a screen
+// reader's names, zoomed to 200 %, in a light and a dark system scheme, and
+// without a noticeable stall on a full database. Keeps a screenshot of the
+// loaded sample for a person to look at.
+import assert from "node:assert/strict";
+import { mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser } from "./browser.mjs";
+import { artifactDir, makeInputs, pagePath, temporaryDirectory } from "./fixtures.mjs";
+import { chooseFile, openPage, waitForSession } from "./page_driver.mjs";
+
+let inputs;
+let chromium;
+const figures = {};
+
+before(async () => {
+  inputs = makeInputs();
+  chromium = await launchBrowser();
+  mkdirSync(artifactDir, { recursive: true });
+});
+
+after(async () => {
+  await chromium?.close();
+  if (inputs) rmSync(inputs, { recursive: true, force: true });
+  writeFileSync(join(artifactDir, "figures.json"), `${JSON.stringify(figures, null, 2)}\n`);
+});
+
+test("the page with its WebAssembly is at most 1 MB", () => {
+  figures.pageBytes = statSync(pagePath).size;
+  assert.ok(figures.pageBytes <= 1024 * 1024, `${figures.pageBytes} bytes`);
+});
+
+test("keyboard alone: Tab reaches every control in order and Enter works them", async () => {
+  const { page, problems } = await openPage(chromium.browser);
+  const focusOrder = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press("Tab");
+    focusOrder.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(focusOrder, ["file-input", "database-name", "open-sample"]);
+
+  await page.keyboard.press("Enter");
+  await waitForSession(page, 0);
+  assert.match(await page.$eval("#listing", (e) => e.textContent), /^QV-420 Configuration Database\n/);
+
+  // After the sample: the downloads, then the listing, which scrolls by
+  // keyboard since it takes the focus.
+  const reached = [];
+  for (let i = 0; i < 12; ++i) {
+    await page.keyboard.press("Tab");
+    reached.push(await page.evaluate(() =>
+      document.activeElement.dataset.file ?? document.activeElement.id));
+  }
+  for (const name of ["SAMPLE.QV2", "SAMPLE.TXT", "listing"]) {
+    assert.ok(reached.includes(name), `${name} not reached: ${reached}`);
+  }
+  await page.focus("#listing");
+  await page.keyboard.press("PageDown");
+  await page.waitForFunction(() => document.querySelector("#listing").scrollTop > 0,
+    { timeout: 2000 }).catch(() => {});
+  assert.ok(await page.$eval("#listing", (e) => e.scrollTop > 0), "the listing does not scroll");
+
+  // Enter on a download button saves the file.
+  const downloads = temporaryDirectory("keyboard");
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.focus('#downloads button[data-file="SAMPLE.TXT"]');
+  await page.keyboard.press("Enter");
+  for (let i = 0; i < 100 && !exists(join(downloads, "SAMPLE.TXT")); ++i) {
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  assert.ok(exists(join(downloads, "SAMPLE.TXT")), "Enter did not download");
+  rmSync(downloads, { recursive: true, force: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+function exists(path) {
+  try { statSync(path); return true; } catch { return false; }
+}
+
+// Every node a screen reader can land on and act upon has a name.
+function unnamed(node, found = []) {
+  const needsName = ["button", "textbox", "searchbox", "region", "table",
+    "columnheader", "link", "combobox", "checkbox", "radio", "alert"];
+  if (needsName.includes(node.role) && !node.name?.trim()) found.push(node.role);
+  for (const child of node.children ?? []) unnamed(child, found);
+  return found;
+}
+
+test("every control and region has a screen-reader name", async () => {
+  const { page } = await openPage(chromium.browser);
+  await chooseFile(page, join(inputs, "SAMPLE.410"));
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  assert.deepEqual(unnamed(tree), []);
+  const labelled = await page.$$eval("input", (all) => all.map((i) => i.labels.length > 0));
+  assert.ok(labelled.every(Boolean), "an input without a label");
+  await page.close();
+});
+
+// WCAG relative luminance and contrast ratio of two CSS rgb() colours.
+function contrast(first, second) {
+  const luminance = (css) => {
+    const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [a, b] = [luminance(first), luminance(second)].sort((x, y) => y - x);
+  return (a + 0.05) / (b + 0.05);
+}
+
+for (const scheme of ["light", "dark"]) {
+  test(`${scheme} scheme follows the system, readable at 200 % zoom`, async () => {
+    // 200 % zoom of a 1280 pixel wide window: 640 CSS pixels, doubled.
+    const { page } = await openPage(chromium.browser, {
+      scheme, viewport: { width: 640, height: 720, deviceScaleFactor: 2 },
+    });
+    await chooseFile(page, join(inputs, "FULL.QV2"));
+    const colours = await page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        body: [style("body").color, style("body").backgroundColor],
+        failure: null,
+        listing: [style("#listing").color, style("#listing").backgroundColor],
+        wide: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+      };
+    });
+    const dark = (css) => css.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b) < 3 * 128;
+    assert.equal(dark(colours.body[1]), scheme === "dark", `background ${colours.body[1]}`);
+    for (const [text, background] of [colours.body, colours.listing]) {
+      assert.ok(contrast(text, background) >= 7, `${text} on ${background}`);
+    }
+    assert.equal(colours.wide, false, "the page scrolls sideways at 200 %");
+
+    // The error box, on a file that does not read.
+    await chooseFile(page, join(inputs, "EMPTY.QV2"));
+    const [text, background] = await page.$eval("#failure", (box) =>
+      [getComputedStyle(box).color, getComputedStyle(box).backgroundColor]);
+    assert.ok(contrast(text, background) >= 7, `${text} on ${background}`);
+
+    if (scheme === "light") {
+      await chooseFile(page, join(inputs, "SAMPLE.410"), { databaseName: "sample" });
+    }
+    await page.close();
+  });
+}
+
+test("a screenshot of the loaded sample", async () => {
+  const { page } = await openPage(chromium.browser, {
+    scheme: "light", viewport: { width: 1280, height: 900 },
+  });
+  await chooseFile(page, join(inputs, "SAMPLE.410"), { databaseName: "sample" });
+  const path = join(artifactDir, "sample-loaded.png");
+  await page.screenshot({ path, fullPage: true });
+  assert.ok(statSync(path).size > 10000);
+  await page.close();
+});
+
+test("a full database and a full image never block the page for 100 ms", async () => {
+  const { page } = await openPage(chromium.browser);
+  // Long tasks (over 50 ms) as the browser reports them, and the largest gap
+  // between two animation frames, which shows shorter blocks too.
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: "longtask" });
+    window.largestFrameGap = 0;
+    let last = performance.now();
+    const frame = (now) => {
+      window.largestFrameGap = Math.max(window.largestFrameGap, now - last);
+      last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+  await new Promise((done) => setTimeout(done, 300));
+  await page.evaluate(() => { window.largestFrameGap = 0; });
+  for (const file of ["FULL.QV2", "FULL.410"]) {
+    await chooseFile(page, join(inputs, file));
+    await page.focus("#listing");
+    for (let i = 0; i < 5; ++i) await page.keyboard.press("PageDown");
+    await page.keyboard.press("End");
+  }
+  await new Promise((done) => setTimeout(done, 300));
+  const { longTasks, largestFrameGap } = await page.evaluate(() =>
+    ({ longTasks: window.longTasks, largestFrameGap: window.largestFrameGap }));
+  figures.longestTaskMs = Math.round(Math.max(0, ...longTasks));
+  figures.largestFrameGapMs = Math.round(largestFrameGap);
+  assert.ok(figures.longestTaskMs < 100, `a task of ${figures.longestTaskMs} ms`);
+  assert.ok(figures.largestFrameGapMs < 100, `no frame for ${figures.largestFrameGapMs} ms`);
+  await page.close();
+});
