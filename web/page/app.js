@@ -105,6 +105,9 @@
     $("results").hidden = false;
     $("results-heading").textContent =
       `${fileName}: ${result.kind === "image" ? "QV-410 image" : "database file"}`;
+    $("results-how").textContent = result.kind === "image"
+      ? "Converted as upconv converts it, then listed as dblist lists it."
+      : "Listed as dblist lists it.";
 
     // A run that failed ends with the line that says why, as on a console.
     const failed = result.runs.find((run) => run.status !== 0);
@@ -122,13 +125,16 @@
       listing ? textOf(listing.bytes).replace(/\r\n/g, "\n") : "";
   }
 
-  function open(name, bytes) {
+  // focus: after a file chosen or dropped, the results take the focus, so
+  // that a screen reader reads them next; a new name typed does not move it.
+  function open(name, bytes, focus = true) {
     lastFile = { name, bytes };
     const started = performance.now();
     const result = runSession(name, bytes, nameInput.value);
     show(name, result);
     const took = Math.round(performance.now() - started);
     status.textContent = `Opened ${name} (${bytes.length} bytes) in ${took} ms.`;
+    if (focus) $("results-heading").focus();
     document.body.dataset.session = String(Number(document.body.dataset.session || 0) + 1);
   }
 
@@ -145,7 +151,7 @@
   });
   // A new database name converts the last image again under that name.
   nameInput.addEventListener("change", () => {
-    if (qv && lastFile) open(lastFile.name, lastFile.bytes);
+    if (qv && lastFile) open(lastFile.name, lastFile.bytes, false);
   });
   sampleButton.addEventListener("click", () => {
     const address = qv._qvweb_sample_image();
