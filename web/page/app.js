@@ -12,6 +12,7 @@
   const nameInput = $("database-name");
   const sampleButton = $("open-sample");
 
+  const listingView = QvLineView.create($("listing"));
   let qv = null;            // the module, once it has started
   let lastFile = null;      // { name, bytes }: converted again on a new name
 
@@ -121,8 +122,7 @@
 
     const listing = result.outputs.find((o) => /\.TXT$/i.test(o.name));
     $("listing-section").hidden = !listing;
-    $("listing").textContent =
-      listing ? textOf(listing.bytes).replace(/\r\n/g, "\n") : "";
+    listingView.setText(listing ? textOf(listing.bytes).replace(/\r\n/g, "\n") : "");
   }
 
   // focus: after a file chosen or dropped, the results take the focus, so

@@ -3,7 +3,7 @@
 // without a noticeable stall on a full database. Keeps a screenshot of the
 // loaded sample for a person to look at.
 import assert from "node:assert/strict";
-import { mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchBrowser } from "./browser.mjs";
@@ -192,5 +192,55 @@ test("a full database and a full image never block the page for 100 ms", async (
   figures.largestFrameGapMs = Math.round(largestFrameGap);
   assert.ok(figures.longestTaskMs < 100, `a task of ${figures.longestTaskMs} ms`);
   assert.ok(figures.largestFrameGapMs < 100, `no frame for ${figures.largestFrameGapMs} ms`);
+  await page.close();
+});
+
+test("a file dropped on the page opens like a chosen one", async () => {
+  const { page, problems } = await openPage(chromium.browser);
+  const bytes = [...readFileSync(join(inputs, "SMALL.QV2"))];
+  await page.evaluate((content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(content)], "small.qv2"));
+    document.querySelector("main").dispatchEvent(
+      new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await waitForSession(page, 0);
+  assert.equal(await page.$eval("#results-heading", (e) => e.textContent), "small.qv2: database file");
+  assert.match(await page.$eval("#transcripts", (e) => e.textContent), /Conversion completed: SMALL\.TXT/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("the security policy forbids every request and all inline code but the page's own", async () => {
+  const { page, responses } = await openPage(chromium.browser);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+  assert.match(policy, /default-src 'none'/);
+  assert.match(policy, /connect-src data:(;|$)/);
+  assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|https?:|\*/);
+  // Each attempt must be stopped by the policy itself (a violation of the
+  // directive named), not merely fail for want of a server.
+  const violated = await page.evaluate(async () => {
+    const directives = [];
+    document.addEventListener("securitypolicyviolation",
+      (event) => directives.push(event.effectiveDirective));
+    await fetch("http://127.0.0.1:9/").catch(() => {});
+    await new Promise((done) => {
+      const image = new Image();
+      image.onload = image.onerror = done;
+      image.src = "http://127.0.0.1:9/x.png";
+    });
+    // A script that was not in the page as built, as markup from a file
+    // would be if it were ever inserted as HTML.
+    const script = document.createElement("script");
+    script.textContent = "window.injected = true;";
+    document.body.append(script);
+    await new Promise((done) => setTimeout(done, 50));
+    return { directives: directives.sort(), injected: window.injected === true };
+  });
+  assert.deepEqual(violated, {
+    directives: ["connect-src", "img-src", "script-src-elem"], injected: false,
+  });
+  // Blocked before anything went out: nothing came back.
+  assert.deepEqual(responses.filter((url) => url.startsWith("http")), []);
   await page.close();
 });

@@ -5,12 +5,15 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { pagePath } from "./fixtures.mjs";
 
-// A page opened as a local file, every request it makes recorded.
+// A page opened as a local file, every request it makes and every response
+// it gets recorded.
 export async function openPage(browser, options = {}) {
   const page = await browser.newPage();
   const requests = [];
+  const responses = [];
   const problems = [];
   page.on("request", (request) => requests.push(request.url()));
+  page.on("response", (response) => responses.push(response.url()));
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   page.on("console", (message) => {
     if (message.type() === "error" || message.type() === "warning") {
@@ -23,7 +26,7 @@ export async function openPage(browser, options = {}) {
   }
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForSelector("body[data-ready]");
-  return { page, requests, problems };
+  return { page, requests, responses, problems };
 }
 
 const sessionOf = (page) =>
@@ -90,4 +93,26 @@ export async function downloadAll(page, directory) {
   await cdp.detach();
   if (readdirSync(directory).length !== names.length) throw new Error("unexpected downloads");
   return files;
+}
+
+// The listing as the page shows it, read the way a person reads it: the box
+// is scrolled from top to bottom and the lines in view are taken at each
+// step. null when the page shows no listing.
+export async function shownListing(page) {
+  if (await page.$eval("#listing-section", (section) => section.hidden)) return null;
+  return page.evaluate(async () => {
+    const box = document.querySelector("#listing");
+    const pre = box.querySelector("pre");
+    const lines = [];
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    for (let top = 0; ; top += box.clientHeight) {
+      box.scrollTop = top;
+      await frame();
+      const first = Number(pre.dataset.firstLine);
+      pre.textContent.split("\n").forEach((line, i) => { lines[first + i] = line; });
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight) break;
+    }
+    box.scrollTop = 0;
+    return `${lines.join("\n")}\n`;
+  });
 }

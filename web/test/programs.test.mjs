@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchBrowser } from "./browser.mjs";
 import { makeInputs, runNative, temporaryDirectory } from "./fixtures.mjs";
-import { chooseFile, downloadAll, openPage, shownRuns } from "./page_driver.mjs";
+import { chooseFile, downloadAll, openPage, shownListing, shownRuns } from "./page_driver.mjs";
 
 const cases = [
   { file: "SAMPLE.410", databaseName: "sample",
@@ -61,9 +61,7 @@ for (const c of cases) {
     }
 
     const listingName = Object.keys(expected.outputs).find((name) => name.endsWith(".TXT"));
-    const shown = await page.$eval("#listing-section", (section) =>
-      section.hidden ? null : section.querySelector("#listing").textContent);
-    assert.equal(shown,
+    assert.equal(await shownListing(page),
       listingName ? expected.outputs[listingName].toString("latin1").replace(/\r\n/g, "\n") : null);
 
     // A failed run's reason stands out, word for word the program's last line.
