@@ -8,6 +8,7 @@
 
 #include "bench/bench_inputs.h"
 #include "dblist/report_writer.h"
+#include "host/safe_output.h"
 #include "host/text_file.h"
 #include "testsupport/temp_dir.h"
 
@@ -20,20 +21,21 @@ void BM_WriteReport(benchmark::State& state) {
   testing::TempDir dir;
   const std::string path = dir.file("FULL.TXT");
   for (auto _ : state) {
-    // A fresh file each time: emptying one that holds data makes the file
-    // system start writing it back, a cost of the disk, not of the listing.
-    std::remove(path.c_str());
-    std::FILE* output = openTextFile(path.c_str());
-    if (output == nullptr) {
+    // A fresh temporary file each time, discarded rather than committed:
+    // the flush to the disk is a cost of the disk, not of the listing.
+    ReplacementFile file;
+    TextFile text;
+    if (file.create(path) != statusOk || text.open(file) != statusOk) {
       state.SkipWithError("cannot open the listing");
       break;
     }
-    ReportWriter writer(*database, output);
+    ReportWriter writer(*database, text.stream());
     const Status written = writer.writeReport();
-    if (std::fclose(output) != 0 || written != statusOk) {
+    if (text.close() != statusOk || written != statusOk) {
       state.SkipWithError("the listing was not written");
       break;
     }
+    file.discard();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -31,6 +31,10 @@ oqvstr::oqvstr(const char* fileName)
                                   std::ios::binary),
       key(recordSeed) {}
 
+oqvstr::oqvstr(std::streambuf& output) : key(recordSeed) {
+  std::ios::rdbuf(&output);  // the stream's buffer, not the file buffer
+}
+
 Status oqvstr::writeRecord(const void* data, std::uint16_t length) {
   key = recordSeed;
   std::uint8_t word[2];

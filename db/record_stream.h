@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <streambuf>
 
 #include "db/status.h"
 
@@ -19,6 +20,13 @@ class oqvstr : public std::ofstream {
   // Opens for writing in binary mode, emptying an existing file. A failed
   // open leaves the stream failed, and every write then returns -1.
   explicit oqvstr(const char* fileName);
+
+  // Writes into output instead of a file of its own; the file stream part
+  // stays closed. This is how a file that was created exclusively is
+  // written through its one descriptor (a ReplacementBuffer): opening it
+  // again by name would follow whatever link had taken the name meanwhile.
+  // End with flush(), not close(): there is no file of its own to close.
+  explicit oqvstr(std::streambuf& output);
 
   [[nodiscard]] Status writeRecord(const void* data, std::uint16_t length);
 

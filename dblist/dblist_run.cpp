@@ -20,21 +20,18 @@ namespace {
 
 constexpr int exitFailure = -1;
 
-// The listing goes to a temporary file beside its target and replaces the
-// target only once it is written and closed, so a failed run never leaves a
-// partial listing under the name and an earlier listing survives it.
+// The listing goes through a replacement of its target, which takes the
+// target's place only once it is written and flushed, so a failed run
+// never leaves a partial listing under the name and an earlier listing
+// survives it.
 Status writeListing(Database& database, const std::string& hostPath) {
   ReplacementFile replacement;
   if (replacement.create(hostPath) != statusOk) return statusFailed;
-  std::FILE* output = openTextFile(replacement.temporaryPath().c_str());
-  if (output == nullptr) return statusFailed;
-  ReportWriter writer(database, output);
+  TextFile text;
+  if (text.open(replacement) != statusOk) return statusFailed;
+  ReportWriter writer(database, text.stream());
   const Status written = writer.writeReport();
-  // A write that failed on the way leaves the stream's error flag set; the
-  // Windows C runtime's fclose reports only its own final flush.
-  const bool intact = std::ferror(output) == 0;
-  const bool closed = std::fclose(output) == 0;
-  if (written != statusOk || !intact || !closed) return statusFailed;
+  if (text.close() != statusOk || written != statusOk) return statusFailed;
   return replacement.commit();
 }
 

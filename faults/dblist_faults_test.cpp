@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, DblistFailingCall,
                                            "close", "rename"));
 
 // The disk fills anywhere in the listing: before its first byte, at the
-// edges of the stream buffer, half-way and one byte short of the end.
+// sizes of common buffers, half-way and one byte short of the end.
 TEST_F(DblistOutputFaults, DiskFillsPartWay) {
   const rlim_t size = listing.size();
   const rlim_t limits[] = {0, 1, 4095, 4096, 4097, 8192, size / 2, size - 1,

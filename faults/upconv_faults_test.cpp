@@ -111,12 +111,12 @@ TEST_P(UpconvFailingCall, EachCallOnTheFilesFailsInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
-                         ::testing::Values("openat", "read", "write", "writev",
-                                           "fsync", "close", "rename"));
+                         ::testing::Values("openat", "read", "write", "fsync",
+                                           "close", "rename"));
 
 // The disk fills at every interesting point of the 12635-byte file: before
-// the first byte, inside the first record, at the stream buffer's edges and
-// one byte short of the end. An exact fit succeeds.
+// the first byte, inside the first record, at the sizes of common buffers
+// and one byte short of the end. An exact fit succeeds.
 TEST_F(UpconvFaults, DiskFillsPartWay) {
   struct Case {
     rlim_t limit;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace qv {
@@ -51,7 +52,10 @@ enum class Scan { found, notFound, unreadable };
 Scan findCaseVariant(const std::string& directory, std::string_view name,
                      bool directoriesOnly, std::string& found) {
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return Scan::unreadable;
+  // A directory that may be entered but not listed (a drop box) has no
+  // variants to offer: the name is then used as spelled.
+  if (listing == nullptr)
+    return errno == EACCES ? Scan::notFound : Scan::unreadable;
   bool any = false;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view entryName(entry->d_name);

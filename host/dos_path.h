@@ -17,7 +17,9 @@ namespace qv {
 // exists. Otherwise the directory is scanned for entries equal to it
 // regardless of ASCII letter case; of several such entries the byte-wise
 // smallest name is taken, and a component that is not the last one only
-// matches directories. hostPath gets the components joined with "/".
+// matches directories. A directory that cannot be listed (one that others
+// may write into and enter but not read) offers no such entries, and the
+// name is taken as spelled. hostPath gets the components joined with "/".
 //
 // On Windows a DOS path is a native one, drive included, and hostPath gets
 // it unchanged; the existence checks below still apply.

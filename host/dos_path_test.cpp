@@ -156,5 +156,43 @@ TEST_F(DosPath, TypedPathIsTakenAsTypedWhenItExists) {
   }
 }
 
+// A drop box: others may create files in it and open them by name, but not
+// list it. A new file takes the name as spelled; an existing one is found
+// only by its exact spelling.
+TEST_F(DosPath, DirectoryThatCannotBeListedTakesNamesAsSpelled) {
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(scratch.at("box").c_str(), 0777), 0);
+  writeFile(scratch.at("box/SITE.QV2"), "");
+  ASSERT_EQ(chmod(scratch.at("box").c_str(), 01333), 0);
+  const std::string box = dosBase() + "\\BOX\\";
+  const int failures = testing::inChildProcess([&] {
+    if (!testing::becomeOrdinaryUser()) return 100;
+    struct Check {
+      const char* name;
+      bool create;
+      const char* host;  // nullptr: fails
+    } checks[] = {
+        {"NEW.TXT", true, "/box/NEW.TXT"},
+        {"SITE.QV2", true, "/box/SITE.QV2"},
+        {"SITE.QV2", false, "/box/SITE.QV2"},
+        {"site.qv2", false, nullptr},
+    };
+    int failed = 0;
+    for (const Check& check : checks) {
+      std::string host;
+      const Status status =
+          check.create ? resolveCreatePath(box + check.name, host)
+                       : resolveExistingPath(box + check.name, host);
+      const bool right = check.host == nullptr
+                             ? status == statusFailed
+                             : status == statusOk &&
+                                   host == scratch.path() + check.host;
+      if (!right) ++failed;
+    }
+    return failed;
+  });
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace
 }  // namespace qv

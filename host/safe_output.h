@@ -1,18 +1,48 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "db/status.h"
+#ifndef _WIN32
+#include "host/interrupt_cleanup.h"
+#endif
 
 namespace qv {
 
-// Replaces a file only once its new contents are complete. create() makes an
-// empty temporary file beside the target, named after it with a dot and six
-// random letters or digits (SITE.QV2.k3J9aQ), so it stays on the same file
-// system. The caller writes the temporary file by name, closes it, checks
-// that close, and then calls commit(); until then the earlier target file
-// is untouched. A file still pending is removed by the destructor.
+// Replaces a file only once its new contents are complete and on the disk.
+//
+//   ReplacementFile file;
+//   if (file.create(path) != statusOk) ...      // nothing touched yet
+//   if (file.write(bytes, size) != statusOk) ... // as often as needed
+//   if (file.commit() != statusOk) ...           // the earlier file stays
+//
+// create() makes a temporary file beside the file to replace, exclusively
+// (a name that exists, a link included, is never opened), named after it
+// with a dot and six letters or digits (SITE.QV2.k3J9aQ). Every byte goes
+// through write() to the descriptor that this create opened: the name is
+// never opened again, so swapping it for a link in between leads nowhere.
+// Until commit() the earlier file is untouched; discard(), the destructor
+// and, on POSIX, an interrupting signal (see InterruptCleanup) remove the
+// temporary file. SIGKILL or a power cut can leave it behind.
+//
+// The file replaced is the one the path names. When the path is a
+// symbolic link, the link is followed and the file it leads to is
+// replaced in that file's own directory, so the link stays; a dangling
+// link gets the new file at the path it names. A link is followed only
+// when its owner is the caller, the owner of its directory or root:
+// another user's link in a shared directory is refused, since following
+// it would let that user pick the file to overwrite. A hard-linked file is
+// replaced by a new one; its other names keep the earlier contents.
+//
+// A replaced file keeps its permission bits (read, write and execute for
+// owner, group and others) and, where the caller may set them, its owner
+// and group. A new file gets 0666 less the umask. The directory needs room
+// for both copies while the replacement runs.
+//
+// On Windows links are not followed, permissions are the file system's
+// own, and a read-only target is refused as on POSIX.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -21,30 +51,54 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the temporary file with the permissions of any newly created
-  // file (0666 less the umask), discarding one still pending. Fails when the
-  // target's directory does not exist or cannot be written.
+  // Creates the temporary file, discarding one still pending. Fails, with
+  // nothing created, when the directory does not exist or cannot be
+  // written, when the file to replace is not a regular file (a directory,
+  // a device, a named pipe), when the caller could not open it for writing
+  // (a write-protected file; root may replace one, as cp may), and for a
+  // link that is not followed (above).
   [[nodiscard]] Status create(std::string_view targetPath);
 
-  // The temporary file to write; empty when none is pending.
-  const std::string& temporaryPath() const { return temporaryPath_; }
+  // Appends count bytes to the temporary file. Once a write has failed
+  // every later one fails too, and so does commit(): the file never gets
+  // a gap in its middle.
+  [[nodiscard]] Status write(const void* bytes, std::size_t count);
 
-  // Flushes the temporary file's data, renames it onto the target and
-  // flushes the directory. If the flush or the rename fails (a directory in
-  // the way, say), the temporary file is removed and the target stays as it
-  // was; a failed directory flush fails too, with the new file in place. A
-  // symbolic link at the target is itself replaced, not the file it led to.
-  // On Windows the move is MoveFileEx with write-through, which stands for
-  // the directory flush, and a read-only target fails the commit.
+  // Flushes the temporary file to the disk, renames it onto the file to
+  // replace and flushes the directory. Fails when nothing is pending, when
+  // a write failed, and when the flush or the rename fails (the temporary
+  // file is then removed and the earlier file stays as it was); a failed
+  // flush of the directory fails too, with the new file in place. Fails as
+  // well when the temporary name no longer leads to the file written (it
+  // was swapped): the name is then left to whoever put it there. A
+  // directory the caller may write into but not read (a drop box) cannot
+  // be flushed; the rename is then as durable as the file system makes it.
+  // On Windows a rename that meets another process's rename or open file
+  // is tried again for up to two seconds.
   [[nodiscard]] Status commit();
 
   // Removes the temporary file; nothing happens when none is pending.
   void discard();
 
+  // The temporary file's path, empty when none is pending: for messages
+  // and tests, never to be opened.
+  const std::string& temporaryPath() const { return temporaryPath_; }
+
+  // The file that commit() replaces, links followed; set by create().
+  const std::string& replacedPath() const { return replacedPath_; }
+
  private:
-  std::string targetPath_;
+  friend class TextFile;  // writes through the descriptor on Windows
+
+  std::string replacedPath_;
   std::string temporaryPath_;
-  int descriptor_ = -1;  // the temporary file, kept open for its flush
+  int descriptor_ = -1;    // the temporary file, open from create to commit
+  bool writeFailed_ = false;
+#ifndef _WIN32
+  unsigned long long device_ = 0;  // identity of the temporary file, to
+  unsigned long long inode_ = 0;   // tell it from a name swapped in its place
+  InterruptCleanup cleanup_;
+#endif
 };
 
 }  // namespace qv

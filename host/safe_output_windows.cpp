@@ -11,24 +11,64 @@
 
 namespace qv {
 
+namespace {
+
+// How long a rename onto the target is tried again while another process
+// holds the target open or renames onto it at the same moment, and the
+// pause between tries.
+constexpr DWORD renameRetryMilliseconds = 2000;
+constexpr DWORD renamePauseMilliseconds = 10;
+
+bool isSharingViolation(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// MOVEFILE_WRITE_THROUGH returns only once the new name is on the disk,
+// which takes the place of the directory flush of POSIX.
+bool moveOnto(const std::string& from, const std::string& to) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (MoveFileExA(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+      return true;
+    if (!isSharingViolation(GetLastError()) ||
+        GetTickCount() - start >= renameRetryMilliseconds)
+      return false;
+    Sleep(renamePauseMilliseconds);
+  }
+}
+
+}  // namespace
+
 ReplacementFile::~ReplacementFile() { discard(); }
 
+// Windows refuses to write a read-only file, and the replacement refuses
+// it likewise; a directory or device in the way cannot be replaced.
 Status ReplacementFile::create(std::string_view targetPath) {
   discard();
-  targetPath_.assign(targetPath);
-  if (targetPath_.empty()) return statusFailed;
+  replacedPath_.clear();
+  writeFailed_ = false;
+  if (targetPath.empty()) return statusFailed;
+  const std::string target(targetPath);
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                     FILE_ATTRIBUTE_DEVICE)) != 0)
+    return statusFailed;
 
-  // _O_EXCL makes the name unique. The C runtime opens it shared for reading
-  // and writing, so the caller can write it by name meanwhile.
+  // _O_EXCL makes the name unique; the descriptor stays open for every
+  // write, so the name is never opened again.
   TemporaryNames names(static_cast<unsigned>(_getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = names.next(targetPath_);
+    std::string candidate = names.next(target);
     descriptor_ =
         _open(candidate.c_str(),
               _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
               _S_IREAD | _S_IWRITE);
     if (descriptor_ != -1) {
       temporaryPath_ = std::move(candidate);
+      replacedPath_ = target;
       return statusOk;
     }
     if (errno != EEXIST) break;
@@ -36,32 +76,30 @@ Status ReplacementFile::create(std::string_view targetPath) {
   return statusFailed;
 }
 
-namespace {
-
-// Windows refuses to write a read-only file; a move onto one is refused
-// here as well, since not every implementation of MoveFileEx does.
-bool isReadOnly(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+Status ReplacementFile::write(const void* bytes, std::size_t count) {
+  if (descriptor_ == -1 || writeFailed_) return statusFailed;
+  const auto* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const unsigned piece = count > 0x40000000u ? 0x40000000u
+                                               : static_cast<unsigned>(count);
+    const int written = _write(descriptor_, next, piece);
+    if (written <= 0) {
+      writeFailed_ = true;
+      return statusFailed;
+    }
+    next += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return statusOk;
 }
 
-}  // namespace
-
-// _commit flushes the file's data to the disk (FlushFileBuffers). The move
-// with MOVEFILE_WRITE_THROUGH returns only once the new name is on the disk,
-// which takes the place of the directory flush of POSIX.
+// _commit flushes the file's data to the disk (FlushFileBuffers).
 Status ReplacementFile::commit() {
   if (descriptor_ == -1) return statusFailed;
-  bool complete = _commit(descriptor_) == 0;
+  bool complete = !writeFailed_ && _commit(descriptor_) == 0;
   complete = _close(descriptor_) == 0 && complete;
   descriptor_ = -1;
-  if (complete && isReadOnly(targetPath_)) complete = false;
-  if (complete) {
-    complete = MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING |
-                               MOVEFILE_WRITE_THROUGH) != 0;
-  }
+  if (complete) complete = moveOnto(temporaryPath_, replacedPath_);
   if (!complete) {
     discard();
     return statusFailed;

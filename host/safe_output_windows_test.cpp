@@ -14,7 +14,7 @@ using testing::readFile;
 using testing::writeFile;
 
 // A read-only database or listing is the user's way of keeping it: the
-// commit must fail and leave it, and no temporary file, behind.
+// create must fail and leave it, and no temporary file, behind.
 TEST(ReplacementFileWindows, ReadOnlyTargetIsKept) {
   testing::ScratchDirectory scratch;
   ASSERT_FALSE(scratch.path().empty());
@@ -23,8 +23,8 @@ TEST(ReplacementFileWindows, ReadOnlyTargetIsKept) {
   ASSERT_NE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY), 0);
 
   ReplacementFile file;
-  ASSERT_EQ(file.create(target), statusOk);
-  writeFile(file.temporaryPath(), "new");
+  EXPECT_EQ(file.create(target), statusFailed);
+  EXPECT_TRUE(file.temporaryPath().empty());
   EXPECT_EQ(file.commit(), statusFailed);
   EXPECT_EQ(readFile(target), "kept");
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"SITE.QV2"});

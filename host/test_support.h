@@ -4,16 +4,20 @@
 // reads and writes, and temporary process settings restored on scope exit.
 
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -103,6 +107,31 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*savedHandler_)(int) = SIG_DFL;
 };
+
+// Runs body in a child process: for what changes the whole process (its
+// user, its signal actions) or ends it. Returns the child's exit status, or
+// 128 and the number of the signal that ended it.
+inline int inChildProcess(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The user and group that stand for "another, unprivileged user".
+inline constexpr uid_t otherUser = 65534;   // nobody
+inline constexpr gid_t otherGroup = 65534;  // nogroup
+
+// In a child process run as root: becomes the unprivileged other user for
+// good. A process that is not root already is an ordinary user.
+inline bool becomeOrdinaryUser() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 &&
+         setresgid(otherGroup, otherGroup, otherGroup) == 0 &&
+         setresuid(otherUser, otherUser, otherUser) == 0;
+}
 
 class Umask {
  public:

@@ -1,95 +1,70 @@
 #include "host/text_file.h"
 
-#include <fcntl.h>
-#include <sys/types.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace qv {
 
 namespace {
 
-struct TextSink {
-  int descriptor;
-  bool failed;  // a write failed: the file is incomplete
-};
-
-bool writeAll(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(descriptor, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Writes text with every line feed as carriage return and line feed, in
+// blocks of 64 KiB. Runs between line feeds are copied whole; a listing
+// has one line feed in about thirty bytes. Two bytes of each block stay
+// free for the line feed that may end the run copied into it.
+Status writeCrlf(ReplacementFile& file, const char* text, std::size_t size) {
+  char block[65536];
+  std::size_t used = 0;
+  for (std::size_t taken = 0; taken < size;) {
+    if (used + 2 >= sizeof block) {
+      if (file.write(block, used) != statusOk) return statusFailed;
+      used = 0;
     }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Called by stdio with a full buffer. After a failure every later write
-// fails too, so the file never gets a gap in its middle.
-ssize_t writeCrlf(void* cookie, const char* bytes, std::size_t size) {
-  auto* sink = static_cast<TextSink*>(cookie);
-  if (sink->failed) {
-    errno = EIO;
-    return 0;
-  }
-  // The text between line feeds is copied in runs; a listing has one line
-  // feed in about thirty bytes.
-  char out[8192];
-  std::size_t taken = 0;
-  while (taken < size) {
-    std::size_t used = 0;
-    while (taken < size && used + 2 <= sizeof out) {
-      const char* start = bytes + taken;
-      const auto* feed =
-          static_cast<const char*>(std::memchr(start, '\n', size - taken));
-      const std::size_t plain =
-          feed != nullptr ? static_cast<std::size_t>(feed - start) : size - taken;
-      const std::size_t run = std::min(plain, sizeof out - used);
-      std::memcpy(out + used, start, run);
-      used += run;
-      taken += run;
-      if (run < plain || feed == nullptr || used + 2 > sizeof out) break;
-      out[used++] = '\r';
-      out[used++] = '\n';
+    const auto* feed =
+        static_cast<const char*>(std::memchr(text + taken, '\n', size - taken));
+    const std::size_t runEnd =
+        feed != nullptr ? static_cast<std::size_t>(feed - text) : size;
+    const std::size_t piece =
+        std::min(runEnd - taken, sizeof block - used - 2);
+    std::memcpy(block + used, text + taken, piece);
+    used += piece;
+    taken += piece;
+    if (feed != nullptr && taken == runEnd) {
+      block[used++] = '\r';
+      block[used++] = '\n';
       ++taken;
     }
-    if (!writeAll(sink->descriptor, out, used)) {
-      sink->failed = true;
-      return 0;
-    }
   }
-  return static_cast<ssize_t>(size);
-}
-
-int closeSink(void* cookie) {
-  auto* sink = static_cast<TextSink*>(cookie);
-  bool closed = !sink->failed;
-  if (close(sink->descriptor) != 0) closed = false;
-  delete sink;
-  return closed ? 0 : EOF;
+  return used == 0 ? statusOk : file.write(block, used);
 }
 
 }  // namespace
 
-std::FILE* openTextFile(const char* path) {
-  const int descriptor =
-      open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor == -1) return nullptr;
-  auto* sink = new TextSink{descriptor, false};
-  const cookie_io_functions_t functions{nullptr, writeCrlf, nullptr,
-                                        closeSink};
-  std::FILE* stream = fopencookie(sink, "w", functions);
-  if (stream == nullptr) {
-    close(descriptor);
-    delete sink;
-  }
-  return stream;
+TextFile::~TextFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  std::free(text_);
+}
+
+Status TextFile::open(ReplacementFile& file) {
+  if (stream_ != nullptr) return statusFailed;
+  file_ = &file;
+  stream_ = open_memstream(&text_, &size_);
+  return stream_ != nullptr ? statusOk : statusFailed;
+}
+
+Status TextFile::close() {
+  if (stream_ == nullptr) return statusFailed;
+  const bool intact = std::ferror(stream_) == 0;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  Status status = statusFailed;
+  if (intact && closed) status = writeCrlf(*file_, text_, size_);
+  std::free(text_);
+  text_ = nullptr;
+  size_ = 0;
+  return status;
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/safe_output.h"
 #include "host/test_support.h"
@@ -15,9 +16,20 @@ namespace {
 using testing::readFile;
 using testing::writeFile;
 
-class TextFile : public ::testing::Test {
+class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+
+  // Writes text through a TextFile into a replacement of the listing and
+  // commits it; false when any step fails.
+  bool list(const std::string& text) {
+    ReplacementFile file;
+    TextFile listing;
+    if (file.create(path) != statusOk || listing.open(file) != statusOk)
+      return false;
+    std::fwrite(text.data(), 1, text.size(), listing.stream());
+    return listing.close() == statusOk && file.commit() == statusOk;
+  }
 
   testing::ScratchDirectory scratch;
   const std::string path = scratch.at("SITE.TXT");
@@ -32,96 +44,81 @@ std::string crlf(const std::string& text) {
   return stored;
 }
 
-TEST_F(TextFile, StoresEveryLineFeedAsCarriageReturnAndLineFeed) {
-  // Longer texts cross the stream's buffer and the conversion's own
-  // buffer, with line feeds on and around both boundaries.
+TEST_F(TextFileTest, StoresEveryLineFeedAsCarriageReturnAndLineFeed) {
   std::string lines;
   for (int i = 0; i < 3000; ++i) lines += std::string(i % 7, 'x') + '\n';
-  struct Case {
-    std::string text;
-    std::string stored;
-  } cases[] = {
-      {"a\nb\n", "a\r\nb\r\n"},
-      {"", ""},
-      {"no line end", "no line end"},
-      {"\n\n", "\r\n\r\n"},
-      {"cr\r\n", "cr\r\r\n"},
-      {std::string(20000, '\n'), crlf(std::string(20000, '\n'))},
-      {lines, crlf(lines)},
+  const std::string cases[] = {
+      "a\nb\n", "", "no line end", "\n\n", "cr\r\n", std::string(80000, '\n'),
+      lines,
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 20));
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 20));
     writeFile(path, "earlier, longer contents that must go");
-    std::FILE* file = openTextFile(path.c_str());
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "%s", c.text.c_str());
-    ASSERT_EQ(std::fclose(file), 0);
-    EXPECT_EQ(readFile(path), c.stored);
+    ASSERT_TRUE(list(text));
+    EXPECT_EQ(readFile(path), crlf(text));
   }
 }
 
-TEST_F(TextFile, LineFeedsAroundBufferEnds) {
-  // A line feed at every offset near the common buffer sizes, so one lands
-  // on the last byte of any such buffer and must still become two bytes.
-  for (std::size_t end : {4096u, 8192u, 16384u}) {
-    for (std::size_t prefix = end - 6; prefix <= end + 2; ++prefix) {
+// A line feed at every offset near the ends of the blocks that the text is
+// written out in (64 KiB, two bytes kept for a line feed), so one lands on
+// the last bytes of a block and must still become two whole bytes.
+TEST_F(TextFileTest, LineFeedsAroundBlockEnds) {
+  for (const std::size_t end : {65534u, 65536u, 2u * 65534u}) {
+    for (std::size_t prefix = end - 4; prefix <= end + 2; ++prefix) {
       SCOPED_TRACE(prefix);
       const std::string text = std::string(prefix, 'x') + "\n\nyy\n";
-      std::FILE* file = openTextFile(path.c_str());
-      ASSERT_NE(file, nullptr);
-      std::fwrite(text.data(), 1, text.size(), file);
-      ASSERT_EQ(std::fclose(file), 0);
+      ASSERT_TRUE(list(text));
       EXPECT_EQ(readFile(path), crlf(text));
     }
   }
 }
 
-TEST_F(TextFile, MissingDirectoryGivesNoStream) {
-  EXPECT_EQ(openTextFile(scratch.at("NOWHERE/SITE.TXT").c_str()), nullptr);
+TEST_F(TextFileTest, StreamOnlyBetweenOpenAndClose) {
+  ReplacementFile file;
+  ASSERT_EQ(file.create(path), statusOk);
+  TextFile listing;
+  EXPECT_EQ(listing.stream(), nullptr);
+  EXPECT_EQ(listing.close(), statusFailed);
+  ASSERT_EQ(listing.open(file), statusOk);
+  EXPECT_EQ(listing.open(file), statusFailed) << "a second stream";
+  ASSERT_NE(listing.stream(), nullptr);
+  EXPECT_EQ(listing.close(), statusOk);
+  EXPECT_EQ(listing.stream(), nullptr);
+  EXPECT_EQ(listing.close(), statusFailed);
 }
 
 #ifndef _WIN32
-TEST_F(TextFile, CloseReportsAWriteBeyondTheSizeLimit) {
-  // Stored sizes just at and above the limit, one held in the stream's
-  // buffer until the close, and one that fails while writing.
+// Stored sizes just at and above a file size limit (a full disk): the
+// close reports what did not fit, the commit then fails as well, and the
+// earlier listing stays.
+TEST_F(TextFileTest, ListingThatDoesNotFitKeepsTheEarlierOne) {
   struct Case {
     rlim_t limit;
     std::size_t lineFeeds;
     bool fits;
   } cases[] = {
       {100, 50, true}, {100, 51, false}, {4096, 40000, false},
+      {200000, 100001, false}, {200000, 100000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lineFeeds);
-    int closed = 0;
+    writeFile(path, "earlier listing\r\n");
+    ReplacementFile file;
+    ASSERT_EQ(file.create(path), statusOk);
+    TextFile listing;
+    ASSERT_EQ(listing.open(file), statusOk);
+    for (std::size_t i = 0; i < c.lineFeeds; ++i) std::fputc('\n', listing.stream());
+    Status closed = statusFailed;
     {
       const testing::FileSizeLimit limit(c.limit);
-      std::FILE* file = openTextFile(path.c_str());
-      ASSERT_NE(file, nullptr);
-      for (std::size_t i = 0; i < c.lineFeeds; ++i) std::fputc('\n', file);
-      closed = std::fclose(file);
+      closed = listing.close();
     }
-    EXPECT_EQ(closed, c.fits ? 0 : EOF);
+    EXPECT_EQ(closed, c.fits ? statusOk : statusFailed);
+    EXPECT_EQ(file.commit(), closed);
+    EXPECT_EQ(readFile(path), c.fits ? crlf(std::string(c.lineFeeds, '\n'))
+                                     : "earlier listing\r\n");
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"SITE.TXT"});
   }
-}
-
-TEST_F(TextFile, ListingOnAFullDiskKeepsTheEarlierListing) {
-  writeFile(path, "earlier listing\r\n");
-  {
-    ReplacementFile replacement;
-    ASSERT_EQ(replacement.create(path), statusOk);
-    int closed = 0;
-    {
-      const testing::FileSizeLimit limit(1000);
-      std::FILE* file = openTextFile(replacement.temporaryPath().c_str());
-      ASSERT_NE(file, nullptr);
-      for (int i = 0; i < 200; ++i) std::fprintf(file, "line %d\n", i);
-      closed = std::fclose(file);
-    }
-    ASSERT_EQ(closed, EOF);
-  }
-  EXPECT_EQ(readFile(path), "earlier listing\r\n");
-  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"SITE.TXT"});
 }
 
 // Counts the write calls of this process, from the kernel's own figures.
@@ -134,17 +131,22 @@ bool writeCalls(long long& count) {
   return false;
 }
 
-TEST_F(TextFile, WritesInBlocksNotBytes) {
+TEST_F(TextFileTest, WritesInBlocksNotLines) {
   long long before = 0;
   if (!writeCalls(before)) GTEST_SKIP() << "no /proc/self/io";
-  std::FILE* file = openTextFile(path.c_str());
-  ASSERT_NE(file, nullptr);
-  for (int i = 0; i < 65536; ++i) std::fputc(i % 2 ? '\n' : 'x', file);
-  ASSERT_EQ(std::fclose(file), 0);
+  ReplacementFile file;
+  ASSERT_EQ(file.create(path), statusOk);
+  TextFile listing;
+  ASSERT_EQ(listing.open(file), statusOk);
+  for (int i = 0; i < 65536; ++i) std::fputc(i % 2 ? '\n' : 'x', listing.stream());
+  ASSERT_EQ(listing.close(), statusOk);
   long long after = 0;
   ASSERT_TRUE(writeCalls(after));
+  // 98304 bytes go in two blocks of 64 KiB; a sanitizer runtime adds a few
+  // write calls of its own. One a line would be 32768.
+  EXPECT_LE(after - before, 8);
+  ASSERT_EQ(file.commit(), statusOk);
   EXPECT_EQ(readFile(path).size(), 65536u + 32768u);
-  EXPECT_LT(after - before, 64);
 }
 #endif
 

@@ -27,6 +27,7 @@ struct ProgramResult {
   // POSIX: the 8-bit status, or -1 when killed by a signal. Windows: the
   // whole 32-bit exit code, so that exit(-1) shows as -1, not as 255.
   int exitStatus = -1;
+  int endingSignal = 0;  // POSIX: the signal that ended it, else 0
   std::string standardOutput;
   std::string standardError;
 };
@@ -152,11 +153,18 @@ struct Conditions {
   std::vector<std::string> environment;
 };
 
-// Runs program with args under the given conditions and collects both output
-// streams and the exit status, as runProgram does.
-inline ProgramResult runUnder(const Conditions& conditions,
-                              const std::string& program,
-                              const std::vector<std::string>& args) {
+// A program started by startUnder and not yet waited for.
+struct StartedProgram {
+  pid_t pid = -1;
+  int standardOutput = -1;  // the read ends of its two output pipes
+  int standardError = -1;
+};
+
+// Starts program with args under the given conditions without waiting for
+// it: for tests that act on the files while it runs.
+inline StartedProgram startUnder(const Conditions& conditions,
+                                 const std::string& program,
+                                 const std::vector<std::string>& args) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) std::abort();
   const pid_t pid = ::fork();
@@ -189,13 +197,27 @@ inline ProgramResult runUnder(const Conditions& conditions,
   }
   ::close(out[1]);
   ::close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Collects both output streams of a started program and waits for its end.
+inline ProgramResult finishRun(const StartedProgram& started) {
   ProgramResult result;
-  result.standardOutput = detail::drain(out[0]);
-  result.standardError = detail::drain(err[0]);
+  result.standardOutput = detail::drain(started.standardOutput);
+  result.standardError = detail::drain(started.standardError);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(started.pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) result.endingSignal = WTERMSIG(status);
   return result;
+}
+
+// Runs program with args under the given conditions and collects both output
+// streams and the exit status, as runProgram does.
+inline ProgramResult runUnder(const Conditions& conditions,
+                              const std::string& program,
+                              const std::vector<std::string>& args) {
+  return finishRun(startUnder(conditions, program, args));
 }
 
 // Runs program with args in directory workDir and collects both output

@@ -9,7 +9,9 @@
 #include "db/record_stream.h"
 #include "db/status.h"
 #include "host/dos_path.h"
+#include "host/replacement_buffer.h"
 #include "host/safe_output.h"
+#include "host/same_file.h"
 #include "upconv/legacy_converter.h"
 #include "upconv/legacy_image.h"
 
@@ -36,12 +38,12 @@ std::string databaseNameOf(const char* argument) {
   return name;
 }
 
-// The path as typed when it exists, else its DOS-style resolution. Fails
-// when the file does not open or holds fewer bytes than an image, and for
-// anything but a regular file: opening a named pipe would wait for a writer,
-// and reading a device need never end.
-Status loadImage(const char* typedPath, LegacyImage& image) {
-  std::string hostPath;
+// The path as typed when it exists, else its DOS-style resolution, into
+// hostPath. Fails when the file does not open or holds fewer bytes than an
+// image, and for anything but a regular file: opening a named pipe would
+// wait for a writer, and reading a device need never end.
+Status loadImage(const char* typedPath, LegacyImage& image,
+                 std::string& hostPath) {
   if (resolveTypedPath(typedPath, hostPath) != statusOk) return statusFailed;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(hostPath, ignored)) return statusFailed;
@@ -52,24 +54,24 @@ Status loadImage(const char* typedPath, LegacyImage& image) {
   return read == image.size() ? statusOk : statusFailed;
 }
 
-// Writes the database to a temporary file beside the target and moves it
-// onto the target only once every write and the close have succeeded; the
-// close matters, since buffered bytes only fail when they are flushed. On
-// failure the temporary file is removed and an earlier target stays as it
-// was.
-Status writeDatabaseFile(const Database& database, const char* fileName) {
+// Writes the database through a replacement of the target, which takes the
+// place of the target only once every byte is written and flushed; on
+// failure an earlier target stays as it was. The image itself is never
+// replaced, under whatever name or link it is reached: converting a
+// database file would destroy it.
+Status writeDatabaseFile(const Database& database, const std::string& imagePath,
+                         const char* fileName) {
   std::string hostPath;
-  if (resolveCreatePath(fileName, hostPath) != statusOk) return statusFailed;
+  if (resolveCreatePath(fileName, hostPath) != statusOk ||
+      isSameFile(imagePath.c_str(), hostPath.c_str()))
+    return statusFailed;
   ReplacementFile replacement;
   if (replacement.create(hostPath) != statusOk) return statusFailed;
-  Status status = statusFailed;
-  {
-    oqvstr stream(replacement.temporaryPath().c_str());
-    status = database.writeDatabase(stream);
-    stream.close();
-    if (stream.fail()) status = statusFailed;
-  }
-  if (status != statusOk) return statusFailed;  // replacement discards it
+  ReplacementBuffer buffer(replacement);
+  oqvstr stream(buffer);
+  const Status written = database.writeDatabase(stream);
+  stream.flush();
+  if (written != statusOk || !stream.good()) return statusFailed;
   return replacement.commit();
 }
 
@@ -85,7 +87,8 @@ int runUpconv(int argc, char** argv, std::FILE* err) {
 
   const auto database = std::make_unique<Database>();
   const auto image = std::make_unique<LegacyImage>();
-  if (loadImage(argv[1], *image) != statusOk) {
+  std::string imagePath;
+  if (loadImage(argv[1], *image, imagePath) != statusOk) {
     std::fprintf(err, "Input file error: %s\n", argv[1]);
     return -1;
   }
@@ -101,7 +104,7 @@ int runUpconv(int argc, char** argv, std::FILE* err) {
 
   const std::string fileName = name + ".QV2";
   std::fprintf(err, "Writing to: %s\n", fileName.c_str());
-  if (writeDatabaseFile(*database, fileName.c_str()) != statusOk) {
+  if (writeDatabaseFile(*database, imagePath, fileName.c_str()) != statusOk) {
     std::fprintf(err, "File write error: %s\n", fileName.c_str());
     return -1;
   }

@@ -10,6 +10,8 @@ namespace qv {
 // 8, upper-cased). The banner and every message go to err, nothing to the
 // standard output. Returns 0 when the file was written, else -1; a failed
 // write leaves any earlier NAME.QV2 as it was and no temporary file behind.
+// An image that is the output file itself, under any name or link, is
+// refused with "File write error" before anything is written.
 int runUpconv(int argc, char** argv, std::FILE* err);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/database.h"
@@ -32,8 +33,8 @@ Bytes bytesOf(const LegacyImage& image) {
 }
 
 #ifndef _WIN32
-// An image with enough subscribers that the database file (about 12 KB) is
-// written part by part, not only when the stream is closed.
+// An image with enough subscribers that the database file (about 12 KB)
+// holds a subscriber chunk of 11000 bytes, far past a small size limit.
 LegacyImage largeImage() {
   LegacyImageBuilder builder;
   char digits[6];
@@ -293,11 +294,74 @@ TEST_F(UpconvWriteFailure, DirectoryInTheWay) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("SITE.QV2")));
 }
 
+// A database file is 7811 bytes or more once it holds some subscribers, so
+// it would convert as an image; converting the output onto itself would
+// destroy it. Refused under any name that reaches the same file.
+TEST_F(UpconvWriteFailure, ImageThatIsTheOutputItself) {
+  struct Case {
+    const char* what;
+    const char* image;  // the first argument; SITE.QV2 is the output
+  } cases[] = {
+      {"same name", "SITE.QV2"},
+      {"other letter case", "site.qv2"},
+      {"DOS spelling", ".\\SITE.QV2"},
 #ifndef _WIN32
-// The database of an image without subscribers (774 bytes, written in small
-// pieces) sits in the stream's buffer until the close, so only the close sees
-// the failure. The large image's file is written in parts, and the limit
-// stops it part-way.
+      {"hard link", "IMAGE.410"},
+      {"symbolic link", "IMAGE.410"},
+#endif
+  };
+  const Bytes database(9000, 0x5A);  // as long as a large database
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove(entry.path());
+    testing::writeFileBytes(dir.file("SITE.QV2"), database);
+    const std::string what = c.what;
+    if (what == "hard link")
+      std::filesystem::create_hard_link(dir.file("SITE.QV2"),
+                                        dir.file("IMAGE.410"));
+    if (what == "symbolic link")
+      std::filesystem::create_symlink("SITE.QV2", dir.file("IMAGE.410"));
+    const testing::ProgramResult result = run({c.image, "site"});
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.standardError, banner +
+                                        "Writing to: SITE.QV2\n"
+                                        "File write error: SITE.QV2\n");
+    EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), database);
+    const std::size_t files = what.find("link") != std::string::npos ? 2 : 1;
+    EXPECT_EQ(entries().size(), files);
+  }
+}
+
+// Twenty runs replacing one database file at once all succeed, and the file
+// is one of theirs, whole; no temporary file is left. On Windows a rename
+// onto a file that another run is renaming onto meets a sharing violation
+// and is tried again. The clash needs two renames at one moment: three
+// rounds make it likely.
+TEST_F(UpconvProgram, ParallelRunsReplacingOneFile) {
+  writeImage("SITE.410", sample);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<testing::ProgramResult> results(20);
+    std::vector<std::thread> runs;
+    for (testing::ProgramResult& result : results)
+      runs.emplace_back([&] { result = run({"SITE.410", "site"}); });
+    for (std::thread& t : runs) t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(results[i].exitStatus, 0);
+      EXPECT_EQ(results[i].standardError, banner + "Writing to: SITE.QV2\n");
+    }
+    EXPECT_EQ(entries(), (Strings{"SITE.410", "SITE.QV2"}));
+    EXPECT_NE(readBack("SITE.QV2"), nullptr);
+  }
+}
+
+#ifndef _WIN32
+// The database of an image without subscribers (774 bytes) fails just past
+// the limit of 100 bytes, the large image's file far past its limit of 5000;
+// either way the write of the collected records fails when the stream is
+// flushed.
 TEST_F(UpconvWriteFailure, FileSizeLimitReached) {
   struct Case {
     const char* what;
