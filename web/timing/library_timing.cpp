@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
+#include "host/safe_output.h"
 #include "host/text_file.h"
 #include "upconv/legacy_converter.h"
 
@@ -55,11 +56,16 @@ bool timeLibraryWork(const std::string& directory, int rounds,
       const auto database = std::make_unique<Database>();
       iqvstr in(databasePath.c_str());
       if (database->readDatabase(in) != statusOk) return false;
-      std::FILE* output = openTextFile(listingPath.c_str());
-      if (output == nullptr) return false;
-      ReportWriter writer(*database, output);
+      // Written and then discarded, as the native listing benchmark does:
+      // committing adds the disk's flush, which is no work of the library.
+      ReplacementFile file;
+      TextFile text;
+      if (file.create(listingPath) != statusOk || text.open(file) != statusOk)
+        return false;
+      ReportWriter writer(*database, text.stream());
       const Status written = writer.writeReport();
-      if (std::fclose(output) != 0 || written != statusOk) return false;
+      if (text.close() != statusOk || written != statusOk) return false;
+      file.discard();
     }
     readAndList.push_back(millisecondsPerCall(start));
 
