@@ -108,7 +108,7 @@
       `${fileName}: ${result.kind === "image" ? "QV-410 image" : "database file"}`;
     $("results-how").textContent = result.kind === "image"
       ? "Converted as upconv converts it, then listed as dblist lists it."
-      : "Listed as dblist lists it.";
+      : "Read as dblist reads it.";
 
     // A run that failed ends with the line that says why, as on a console.
     const failed = result.runs.find((run) => run.status !== 0);
