@@ -130,7 +130,16 @@
   function open(name, bytes, focus = true) {
     lastFile = { name, bytes };
     const started = performance.now();
-    const result = runSession(name, bytes, nameInput.value);
+    let result;
+    try {
+      result = runSession(name, bytes, nameInput.value);
+    } catch (error) {
+      // The module stopped (it never should): say so rather than show the
+      // results of the file before.
+      $("results").hidden = true;
+      status.textContent = `The converter stopped on ${name}: ${error.message}. Reload the page to go on.`;
+      return;
+    }
     show(name, result);
     const took = Math.round(performance.now() - started);
     status.textContent = `Opened ${name} (${bytes.length} bytes) in ${took} ms.`;

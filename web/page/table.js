@@ -15,8 +15,10 @@ window.QvTable = (() => {
     return node;
   }
 
-  // columns: [{ label, numeric }]; rows: arrays of cell values (numbers or
-  // text) in column order. Returns the table's root element.
+  // columns: [{ label, numeric, sortKey }]; rows: arrays of cell values
+  // (numbers or text) in column order. sortKey, when given, maps a cell to
+  // what it sorts by. Returns the table's root element; call its draw()
+  // once it is in the document.
   function create({ id, title, columns, rows }) {
     const root = element("section", undefined, "data-table");
     root.id = id;
@@ -76,9 +78,14 @@ window.QvTable = (() => {
       return th;
     });
 
+    const keyOf = (row, column) => {
+      const cell = rows[row][column];
+      return columns[column].sortKey ? columns[column].sortKey(cell) : cell;
+    };
+
     function compare(a, b) {
-      const x = rows[a][sortColumn];
-      const y = rows[b][sortColumn];
+      const x = keyOf(a, sortColumn);
+      const y = keyOf(b, sortColumn);
       const order = x < y ? -1 : x > y ? 1 : a - b;  // stable: table order last
       return ascending ? order : -order;
     }
