@@ -46,15 +46,16 @@ std::unique_ptr<Database> fullDatabase(std::uint16_t subscriberCount) {
   return database;
 }
 
-LegacyImage fullLegacyImage(bool allProfiles) {
+LegacyImage legacyImage(std::size_t slotCount, std::size_t profileCount) {
   LegacyImageBuilder builder;
   builder.duplexActivityTimer(20).groupActivityTimer(30).channelCount(12).subscriberId(7);
-  for (std::size_t i = 0; i < legacySlotCount; ++i) {
+  for (std::size_t i = 0; i < slotCount && i < legacySlotCount; ++i) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%05zu", (i * 7919 + 13) % 100000);
-    // 37 is prime to 96: the slots meet every combination of type, call
-    // limit code, line 2 and restricted, in a scattered order.
-    const std::size_t c = allProfiles ? i * 37 % 96 : 5;
+    // 37 is prime to 96 and its divisors: the slots meet profileCount
+    // combinations of type, call limit code, line 2 and restricted, in a
+    // scattered order.
+    const std::size_t c = profileCount > 1 ? i * 37 % profileCount : 5;
     const LegacyEntry entry = {static_cast<std::uint8_t>(1 + c % 3),
                                static_cast<std::uint8_t>(c / 3 % 8),
                                c / 24 % 2 != 0,

@@ -14,9 +14,10 @@ namespace qv::bench {
 // holding 16 digits and every profile selecting some of them.
 std::unique_ptr<Database> fullDatabase(std::uint16_t subscriberCount = maxSubscribers);
 
-// A QV-410 image with every one of its 1100 slots occupied, numbers and
-// pages in no particular order. With allProfiles the slots walk through
-// all 96 distinct profiles, else they share one.
-LegacyImage fullLegacyImage(bool allProfiles);
+// A QV-410 image whose first slotCount slots are occupied (the rest empty),
+// numbers and pages in no particular order, the slots walking through
+// profileCount distinct profiles: 1, or a divisor of 96 prime to 37 such
+// as 24 or 96.
+LegacyImage legacyImage(std::size_t slotCount, std::size_t profileCount);
 
 }  // namespace qv::bench

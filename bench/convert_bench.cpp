@@ -1,6 +1,6 @@
-// Conversion of full QV-410 images: every slot occupied, once with a single
-// profile and once with all 96 distinct profiles, where the profile search
-// does its most work.
+// Conversion of QV-410 images of 0, 550 and 1100 occupied slots and of 1,
+// 24 and 96 distinct profiles: run.sh checks that the cost of a slot stays
+// the same as the slots and the profiles grow.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,9 +13,10 @@ namespace qv {
 namespace {
 
 // Each conversion gets a fresh database, made outside the timed part.
-void runConvert(benchmark::State& state, bool allProfiles,
-                std::uint16_t expectedProfiles) {
-  const LegacyImage image = bench::fullLegacyImage(allProfiles);
+void BM_Convert(benchmark::State& state) {
+  const auto slots = static_cast<std::size_t>(state.range(0));
+  const auto profiles = static_cast<std::size_t>(state.range(1));
+  const LegacyImage image = bench::legacyImage(slots, profiles);
   for (auto _ : state) {
     state.PauseTiming();
     auto database = std::make_unique<Database>();
@@ -24,8 +25,9 @@ void runConvert(benchmark::State& state, bool allProfiles,
     converter.convert();
     benchmark::DoNotOptimize(database->tables.subscribers.data());
     state.PauseTiming();
-    const bool complete = database->tables.subscriberCount == legacySlotCount &&
-                          database->tables.profileCount == expectedProfiles;
+    const bool complete =
+        database->tables.subscriberCount == slots &&
+        database->tables.profileCount == (slots == 0 ? 1 : profiles);
     database.reset();
     state.ResumeTiming();
     if (!complete) {
@@ -33,19 +35,15 @@ void runConvert(benchmark::State& state, bool allProfiles,
       break;
     }
   }
-  state.SetItemsProcessed(state.iterations() *
-                          static_cast<std::int64_t>(legacySlotCount));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-
-void BM_ConvertFullImage(benchmark::State& state) {
-  runConvert(state, false, 1);
-}
-BENCHMARK(BM_ConvertFullImage);
-
-void BM_ConvertAllProfiles(benchmark::State& state) {
-  runConvert(state, true, legacyDistinctProfiles);
-}
-BENCHMARK(BM_ConvertAllProfiles);
+BENCHMARK(BM_Convert)
+    ->Args({0, 1})
+    ->Args({550, 1})
+    ->Args({1100, 1})
+    ->Args({550, 96})
+    ->Args({1100, 24})
+    ->Args({1100, 96});
 
 }  // namespace
 }  // namespace qv

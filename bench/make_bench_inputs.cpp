@@ -7,6 +7,7 @@
 
 #include "bench/bench_inputs.h"
 #include "db/record_stream.h"
+#include "upconv/legacy_converter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argv[1];
 
-  const qv::LegacyImage image = qv::bench::fullLegacyImage(true);
+  const qv::LegacyImage image = qv::bench::legacyImage(qv::legacySlotCount, qv::legacyDistinctProfiles);
   const std::string imagePath = directory + "/FULL.410";
   std::FILE* file = std::fopen(imagePath.c_str(), "wb");
   const bool imageWritten =

@@ -1,15 +1,14 @@
 // The listing of databases of 0, 1024 and 4096 subscribers (all 99 profiles
-// in each), written through the listing stream into a real file. The cost of
+// in each), made in memory and written into a real file in one piece. The cost of
 // one subscriber line is the difference to the empty table divided by the
 // count; run.sh checks that it stays flat as the table grows.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <string>
 
 #include "bench/bench_inputs.h"
 #include "dblist/report_writer.h"
 #include "host/safe_output.h"
-#include "host/text_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
@@ -23,15 +22,12 @@ void BM_WriteReport(benchmark::State& state) {
   for (auto _ : state) {
     // A fresh temporary file each time, discarded rather than committed:
     // the flush to the disk is a cost of the disk, not of the listing.
-    ReplacementFile file;
-    TextFile text;
-    if (file.create(path) != statusOk || text.open(file) != statusOk) {
-      state.SkipWithError("cannot open the listing");
-      break;
-    }
-    ReportWriter writer(*database, text.stream());
+    std::string listing;
+    ReportWriter writer(*database, listing);
     const Status written = writer.writeReport();
-    if (text.close() != statusOk || written != statusOk) {
+    ReplacementFile file;
+    if (written != statusOk || file.create(path) != statusOk ||
+        file.write(listing.data(), listing.size()) != statusOk) {
       state.SkipWithError("the listing was not written");
       break;
     }

@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
+# Usage: bench/run.sh [PAIRS]
+#
 # Builds the benchmarks (preset "bench", flags as the release build), runs
-# them, times both programs as whole processes beside baselines, prints
-# every figure and ratio, and exits 1 when a goal is missed (2 when a tool
-# is missing). Not part of the test command: timings are not tests.
+# them, then times upconv and dblist as whole processes against the floor
+# program (bench/safe_write_floor.c: the same safe replacement and nothing
+# else), prints every figure and ratio, and exits 1 when a goal is missed
+# (2 when a tool is missing or PAIRS is below 15). Not part of the test
+# command: timings are not tests.
+#
+# Everything runs on one processor (QV_BENCH_CPU, else the last one), so the
+# program and the floor meet the same caches and the same neighbours. A pair
+# times the program and the floor one after the other, in turn which goes
+# first; the ratio of each pair is taken, and the table gives the median and
+# the range over all pairs. The raw figures stay in the folder the script
+# names at the end, so an outlier can be looked at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+pairs=${1:-21}
+if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 15 ]; then
+  echo "bench/run.sh: at least 15 pairs, not '$pairs'" >&2
+  exit 2
+fi
+
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v taskset >/dev/null || missing+=(util-linux)
 [ -x /usr/bin/time ] || missing+=(time)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 command -v python3 >/dev/null || missing+=(python3)
@@ -26,75 +44,83 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
 build=build/bench
-work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A folder of this run's own, made exclusively and private: nothing in it
+# was put there by anyone else.
+mkdir -p "$build/results"
+results=$(mktemp -d "$(realpath "$build")/results/$(date +%Y%m%d-%H%M%S)-XXXXXX")
+cpu=${QV_BENCH_CPU:-$(($(nproc) - 1))}
+pin=(taskset -c "$cpu")
+cat /proc/loadavg >"$results/load-before"
 
 # Repetitions of the benchmarks of one program run in random order, so that
 # a change in the machine's load does not fall on one of them alone.
-echo "== benchmarks (10 repetitions each, medians)"
+echo "== benchmarks on processor $cpu (10 repetitions each, medians)"
 for program in qvcore_bench upconv_bench dblist_bench; do
-  "$build/bench/$program" --benchmark_repetitions=10 --benchmark_min_time=0.1 \
-    --benchmark_enable_random_interleaving=true \
+  "${pin[@]}" "$build/bench/$program" --benchmark_repetitions=10 \
+    --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
-    --benchmark_out="$work/$program.json" --benchmark_out_format=json \
-    >"$work/$program.log" 2>&1 || { cat "$work/$program.log" >&2; exit 1; }
+    --benchmark_out="$results/$program.json" --benchmark_out_format=json \
+    >"$results/$program.log" 2>&1 || { cat "$results/$program.log" >&2; exit 1; }
 done
 
-echo "== whole processes"
+echo "== whole processes against the floor, $pairs pairs on processor $cpu"
 upconv=$(realpath "$build/upconv/upconv")
 dblist=$(realpath "$build/dblist/dblist")
-minimal=$(realpath "$build/bench/minimal_program")
-streamFloor=$(realpath "$build/bench/minimal_stream_program")
-mkdir "$work/upconv" "$work/dblist"
-"$build/bench/make_bench_inputs" "$work/upconv"
-mv "$work/upconv/FULL.QV2" "$work/dblist/FULL.QV2"
+floor=$(realpath "$build/bench/safe_write_floor")
+mkdir "$results/upconv" "$results/dblist"
+"$build/bench/make_bench_inputs" "$results/upconv"
+mv "$results/upconv/FULL.QV2" "$results/dblist/FULL.QV2"
 
-# The baselines read the same input bytes and write an output of the size
-# the program writes, copied from a reference output made here.
-(cd "$work/upconv" && "$upconv" FULL.410 conv 2>/dev/null && cp CONV.QV2 REF.QV2)
-(cd "$work/dblist" && "$dblist" FULL 2>/dev/null && cp FULL.TXT REF.TXT)
+# The floor reads the same input and writes as many bytes as the program,
+# taken from a first run of each program.
+(cd "$results/upconv" && "$upconv" FULL.410 conv 2>/dev/null && cp CONV.QV2 REF.QV2)
+(cd "$results/dblist" && "$dblist" FULL 2>/dev/null && cp FULL.TXT REF.TXT)
+upconvBytes=$(stat -c %s "$results/upconv/REF.QV2")
+dblistBytes=$(stat -c %s "$results/dblist/REF.TXT")
 
-# Each program beside its baseline, with a shell as the baselines need one;
-# hyperfine subtracts the shell's own start from every command. Five rounds,
-# each timing both, so that a change in the machine's load between the two
-# falls on both. Then, without a shell, the programs beside single
-# processes and the floor programs. Warnings (short commands, outliers) go
-# to the log.
-rounds=5
-runs=60
-for round in $(seq $rounds); do
-  (cd "$work/upconv" && hyperfine --style none --warmup 5 --runs $runs \
-    --export-json "$work/upconv_process_$round.json" \
-    -n upconv "$upconv FULL.410 conv" \
-    -n baseline "cp FULL.410 COPY.410 && cat REF.QV2 > OUT.QV2") 2>>"$work/hyperfine.log"
-  (cd "$work/dblist" && hyperfine --style none --warmup 5 --runs $runs \
-    --export-json "$work/dblist_process_$round.json" \
-    -n dblist "$dblist FULL" \
-    -n baseline "cp FULL.QV2 COPY.QV2 && cat REF.TXT > OUT.TXT") 2>>"$work/hyperfine.log"
-done
-(cd "$work/upconv" && hyperfine --style none -N --warmup 20 --runs 200 \
-  --export-json "$work/single_process.json" \
-  -n upconv "$upconv FULL.410 conv" -n "cp image" "cp FULL.410 COPY.410" \
-  -n dblist "$dblist ../dblist/FULL" -n "cp database" "cp ../dblist/FULL.QV2 COPY.QV2" \
-  -n minimal "$minimal" -n stream-floor "$streamFloor") 2>>"$work/hyperfine.log"
+runs=30
+pair() {  # pair NAME DIRECTORY PROGRAM-COMMAND FLOOR-COMMAND
+  local name=$1 directory=$2 program=$3 floorCommand=$4
+  for i in $(seq "$pairs"); do
+    local first=(-n "$name" "$program") second=(-n floor "$floorCommand")
+    if [ $((i % 2)) -eq 0 ]; then
+      first=(-n floor "$floorCommand") second=(-n "$name" "$program")
+    fi
+    (cd "$directory" && "${pin[@]}" hyperfine -N --style none --warmup 5 \
+      --runs $runs --export-json "$results/${name}_pair_$i.json" \
+      "${first[@]}" "${second[@]}") 2>>"$results/hyperfine.log" >/dev/null
+  done
+}
+pair upconv "$results/upconv" "$upconv FULL.410 conv" \
+  "$floor FULL.410 FLOOR.QV2 $upconvBytes"
+pair dblist "$results/dblist" "$dblist FULL" \
+  "$floor FULL.QV2 FLOOR.TXT $dblistBytes"
 
 # Peak resident memory in KiB, one line a run.
 peak() {
   local directory=$1 out=$2
   shift 2
-  for _ in $(seq 21); do
-    (cd "$directory" && /usr/bin/time -f "%M" -a -o "$out" "$@" >/dev/null 2>&1)
+  for _ in $(seq 11); do
+    (cd "$directory" && "${pin[@]}" /usr/bin/time -f "%M" -a -o "$out" "$@" \
+      >/dev/null 2>&1)
   done
 }
-peak "$work/upconv" "$work/upconv.rss" "$upconv" FULL.410 conv
-peak "$work/dblist" "$work/dblist.rss" "$dblist" FULL
-peak "$work" "$work/minimal.rss" "$minimal"
-peak "$work" "$work/stream-floor.rss" "$streamFloor"
+peak "$results/upconv" "$results/upconv.rss" "$upconv" FULL.410 conv
+peak "$results/upconv" "$results/upconv-floor.rss" "$floor" FULL.410 FLOOR.QV2 "$upconvBytes"
+peak "$results/dblist" "$results/dblist.rss" "$dblist" FULL
+peak "$results/dblist" "$results/dblist-floor.rss" "$floor" FULL.QV2 FLOOR.TXT "$dblistBytes"
+cat /proc/loadavg >"$results/load-after"
+
 # Every run must have written what the first one did; the database differs
 # only in its creation time, so its size is compared.
-cmp -s "$work/dblist/REF.TXT" "$work/dblist/FULL.TXT" ||
+cmp -s "$results/dblist/REF.TXT" "$results/dblist/FULL.TXT" ||
   { echo "dblist wrote a different listing on a later run" >&2; exit 1; }
-[ "$(stat -c %s "$work/upconv/REF.QV2")" = "$(stat -c %s "$work/upconv/CONV.QV2")" ] ||
+[ "$(stat -c %s "$results/upconv/CONV.QV2")" = "$upconvBytes" ] ||
   { echo "upconv wrote a file of another size on a later run" >&2; exit 1; }
 
-python3 bench/summarize.py "$work" "$(nproc)" "$rounds"
+status=0
+python3 bench/summarize.py "$results" "$(nproc)" "$pairs" "$runs" >"$results/summary.txt" ||
+  status=$?
+cat "$results/summary.txt"
+echo "raw figures: $results"
+exit $status

@@ -12,6 +12,15 @@ constexpr int fieldDigits = 5;  // positions 1..5 of the five-digit field
 
 bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
+// setNibble for any position of a destination: a buffer of up to 32767
+// bytes has 65534 positions, more than a 16-bit position can name.
+void storeNibble(std::uint8_t* packed, std::size_t position, std::uint8_t value) {
+  std::uint8_t& byte = packed[position / 2];
+  const unsigned nibble = value & 0x0Fu;
+  byte = position % 2 == 0 ? static_cast<std::uint8_t>((byte & 0x0Fu) | nibble << 4)
+                           : static_cast<std::uint8_t>((byte & 0xF0u) | nibble);
+}
+
 }  // namespace
 
 std::uint8_t getNibble(const std::uint8_t* packed, std::int16_t position) {
@@ -24,10 +33,7 @@ std::uint8_t getNibble(const std::uint8_t* packed, std::int16_t position) {
 void setNibble(std::uint8_t* packed, std::int16_t position,
                std::uint8_t value) {
   if (position < 0) return;
-  std::uint8_t& byte = packed[position / 2];
-  const unsigned nibble = value & 0x0Fu;
-  byte = position % 2 == 0 ? static_cast<std::uint8_t>((byte & 0x0Fu) | nibble << 4)
-                           : static_cast<std::uint8_t>((byte & 0xF0u) | nibble);
+  storeNibble(packed, static_cast<std::size_t>(position), value);
 }
 
 void nibblesToText(const std::uint8_t* packed, char* text,
@@ -50,8 +56,8 @@ void textToNibbles(const char* text, std::uint8_t* packed,
                    std::int16_t length) {
   if (length < 1) return;
   std::memset(packed, 0xFF, static_cast<std::size_t>(length));
-  const int positions = 2 * length;  // int: 2 * 32767 does not fit 16 bits
-  for (int i = 0; i < positions; ++i) {
+  const std::size_t positions = 2 * static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < positions; ++i) {
     const char ch = text[i];
     std::uint8_t nibble;
     if (isDigit(ch)) {
@@ -61,7 +67,7 @@ void textToNibbles(const char* text, std::uint8_t* packed,
     } else {
       break;
     }
-    setNibble(packed, static_cast<std::int16_t>(i), nibble);
+    storeNibble(packed, i, nibble);
   }
 }
 
@@ -79,11 +85,9 @@ void textToBcd(const char* text, std::uint8_t* packed, std::int16_t length) {
   if (length < 1) return;
   std::memset(packed, 0xFF, static_cast<std::size_t>(length));
   // The same walk as textToNibbles without '?': two digits a byte, high first.
-  const int positions = 2 * length;
-  for (int i = 0; i < positions && isDigit(text[i]); ++i) {
-    setNibble(packed, static_cast<std::int16_t>(i),
-              static_cast<std::uint8_t>(text[i] - '0'));
-  }
+  const std::size_t positions = 2 * static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < positions && isDigit(text[i]); ++i)
+    storeNibble(packed, i, static_cast<std::uint8_t>(text[i] - '0'));
 }
 
 void digitCodesToText(const std::uint8_t* codes, char* text,

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "codec/test_bytes.h"
 
@@ -156,6 +157,47 @@ TEST(DigitString, TextToBcd) {
     textToBcd(text.data(), packed.bytes(), c.length);
     EXPECT_EQ(packed.hex(), c.packed);
     EXPECT_TRUE(packed.guardsIntact());
+  }
+}
+
+// Every one of the 2 * length positions is stored, up to the longest length
+// a signed 16-bit count allows: positions from 32768 on do not fit a 16-bit
+// position. A text one digit short leaves only the last nibble at 0xF.
+TEST(DigitString, LongestTextsFillEveryPosition) {
+  struct Case {
+    const char* conversion;
+    void (*convert)(const char*, std::uint8_t*, std::int16_t);
+    char question;  // '?' where the conversion takes it, else a digit
+  } conversions[] = {
+      {"textToNibbles", textToNibbles, '?'},
+      {"textToBcd", textToBcd, '7'},
+  };
+  const std::int16_t lengths[] = {16383, 16384, 16385, 32767};
+  for (const Case& c : conversions) {
+    for (const std::int16_t length : lengths) {
+      for (const std::size_t shortBy : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << c.conversion << ", length "
+                                          << length << ", " << shortBy
+                                          << " digit short");
+        const std::size_t positions = 2 * static_cast<std::size_t>(length);
+        std::vector<char> text(positions - shortBy + 1, '\0');
+        for (std::size_t i = 0; i + shortBy < positions; ++i)
+          text[i] = i % 11 == 10 ? c.question : static_cast<char>('0' + i % 10);
+        Guarded packed(static_cast<std::size_t>(length));
+        c.convert(text.data(), packed.bytes(), length);
+        std::size_t firstWrong = positions;
+        for (std::size_t i = 0; i < positions && firstWrong == positions; ++i) {
+          const std::uint8_t byte = packed.bytes()[i / 2];
+          const unsigned nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0Fu;
+          const unsigned want = i + shortBy >= positions ? emptyNibble
+                                : text[i] == '?'        ? questionNibble
+                                                        : unsigned(text[i] - '0');
+          if (nibble != want) firstWrong = i;
+        }
+        EXPECT_EQ(firstWrong, positions) << "first wrong position";
+        EXPECT_TRUE(packed.guardsIntact());
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/byte_order.h"
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
@@ -8,10 +9,6 @@
 namespace qv {
 
 namespace {
-
-std::uint16_t loadWord(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 // A tag record shorter than ten bytes leaves the rest of its buffer
 // undefined; such a tag never equals a known one.

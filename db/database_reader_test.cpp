@@ -10,77 +10,76 @@
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
+#include "db/byte_order.h"
+#include "testsupport/database_records.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/same_bytes.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void append(Bytes& bytes, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  bytes.insert(bytes.end(), p, p + size);
-}
-
-void appendWord(Bytes& bytes, std::uint16_t word) {
-  bytes.push_back(static_cast<std::uint8_t>(word));
-  bytes.push_back(static_cast<std::uint8_t>(word >> 8));
-}
-
-Bytes tagRecord(const FormatTag& tag) { return Bytes(tag.begin(), tag.end()); }
+using testing::appendBytes;
+using testing::appendWord;
+using testing::fileRecords;
+using testing::FileRecords;
+using testing::headerRecord;
+using testing::subscriberChunks;
+using testing::tagRecord;
 
 Bytes tableBytes(const DatabaseTables& tables) {
   Bytes bytes;
-  append(bytes, tables.subscribers.data(), sizeof tables.subscribers);
+  appendBytes(bytes, tables.subscribers.data(), sizeof tables.subscribers);
   return bytes;
 }
 
-// Every byte the reader may touch, for comparing a whole state.
+// Every byte the reader may touch, for comparing a whole state: the counts,
+// the whole subscriber table, the whole profile table, the block.
 Bytes snapshot(const DatabaseTables& tables) {
   Bytes bytes;
   appendWord(bytes, tables.subscriberCount);
   appendWord(bytes, tables.profileCount);
-  append(bytes, tables.subscribers.data(), sizeof tables.subscribers);
-  append(bytes, tables.profiles.data(), sizeof tables.profiles);
-  append(bytes, &tables.config, sizeof tables.config);
+  appendBytes(bytes, tables.subscribers.data(), sizeof tables.subscribers);
+  appendBytes(bytes, tables.profiles.data(), sizeof tables.profiles);
+  appendBytes(bytes, &tables.config, sizeof tables.config);
   return bytes;
 }
 
-// Header of a version-2 file with the given counts and data length, the
-// block and profiles taken from tables (zero bytes past the profile table).
+constexpr std::size_t snapshotProfilesAt =
+    countsSize + sizeof(Subscriber) * maxSubscribers;
+constexpr std::size_t snapshotConfigAt =
+    snapshotProfilesAt + sizeof(Profile) * maxProfiles;
+
+// Names the field of a snapshot that holds offset.
+std::string snapshotField(std::size_t offset) {
+  std::string field;
+  if (offset < countsSize)
+    field = offset < 2 ? "subscriberCount" : "profileCount";
+  else if (offset < snapshotProfilesAt)
+    field = "subscriber " + std::to_string((offset - countsSize) / sizeof(Subscriber)) +
+            ", byte " + std::to_string((offset - countsSize) % sizeof(Subscriber));
+  else if (offset < snapshotConfigAt)
+    field = "profile " + std::to_string((offset - snapshotProfilesAt) / sizeof(Profile)) +
+            ", byte " + std::to_string((offset - snapshotProfilesAt) % sizeof(Profile));
+  else
+    field = "configuration byte " + std::to_string(offset - snapshotConfigAt);
+  return field;
+}
+
+::testing::AssertionResult sameSnapshot(const Bytes& got, const Bytes& expected) {
+  return testing::sameBytes(got, expected, snapshotField);
+}
+
+// A version-2 header with the given counts and data length: the block and
+// the profiles of tables, zero bytes past them.
 Bytes headerV2(const DatabaseTables& tables, std::uint16_t subscriberCount,
                std::uint16_t profileCount, std::size_t length) {
-  Bytes header;
-  appendWord(header, subscriberCount);
-  appendWord(header, profileCount);
-  append(header, &tables.config, configSize);
-  append(header, tables.profiles.data(), sizeof tables.profiles);
+  Bytes header = headerRecord(tables);
+  storeWord(header.data(), subscriberCount);
+  storeWord(header.data() + 2, profileCount);
   header.resize(length, 0);
   return header;
-}
-
-Bytes headerV2(const DatabaseTables& tables) {
-  return headerV2(tables, tables.subscriberCount, tables.profileCount,
-                  headerSizeV2 + sizeof(Profile) * tables.profileCount);
-}
-
-// The subscribers in use cut into chunks as the writer cuts them.
-std::vector<Bytes> chunks(const DatabaseTables& tables) {
-  const Bytes all = tableBytes(tables);
-  const std::size_t total = sizeof(Subscriber) * tables.subscriberCount;
-  std::vector<Bytes> result;
-  for (std::size_t position = 0; position < total; position += chunkSize) {
-    const std::size_t end = std::min(total, position + chunkSize);
-    result.emplace_back(all.begin() + position, all.begin() + end);
-  }
-  return result;
-}
-
-std::vector<Bytes> fileRecords(const DatabaseTables& tables) {
-  std::vector<Bytes> records{tagRecord(formatTagV2), headerV2(tables)};
-  for (Bytes& chunk : chunks(tables)) records.push_back(std::move(chunk));
-  records.push_back(tagRecord(formatTagV2));
-  return records;
 }
 
 // A database unlike the defaults in every part: three profiles, 1639
@@ -126,12 +125,9 @@ class DatabaseReader : public ::testing::Test {
     before = snapshot(target->tables);
   }
 
-  void writeRecords(const std::vector<Bytes>& records) {
+  void writeRecords(const FileRecords& records) {
     oqvstr out(path.c_str());
-    for (const Bytes& record : records)
-      ASSERT_EQ(out.writeRecord(record.data(),
-                                static_cast<std::uint16_t>(record.size())),
-                statusOk);
+    ASSERT_EQ(testing::writeRecords(out, records), statusOk);
   }
 
   Status read() {
@@ -148,20 +144,16 @@ class DatabaseReader : public ::testing::Test {
     EXPECT_EQ(std::memcmp(&got.config, &tables.config, configSize), 0);
 
     Bytes expected = before;
-    const std::size_t profilesAt = 4 + sizeof got.subscribers;
-    const std::size_t configAt = profilesAt + sizeof got.profiles;
-    Bytes counts;
-    appendWord(counts, tables.subscriberCount);
-    appendWord(counts, tables.profileCount);
-    std::copy(counts.begin(), counts.end(), expected.begin());
-    std::memcpy(expected.data() + 4, tables.subscribers.data(),
+    storeWord(expected.data(), tables.subscriberCount);
+    storeWord(expected.data() + 2, tables.profileCount);
+    std::memcpy(expected.data() + countsSize, tables.subscribers.data(),
                 sizeof(Subscriber) * tables.subscriberCount);
     for (std::size_t i = 0; i < tables.subscriberCount; ++i)
-      expected[4 + sizeof(Subscriber) * i] &= ~flagTransientMark & 0xFF;
-    std::memcpy(expected.data() + profilesAt, tables.profiles.data(),
+      expected[countsSize + sizeof(Subscriber) * i] &= ~flagTransientMark & 0xFF;
+    std::memcpy(expected.data() + snapshotProfilesAt, tables.profiles.data(),
                 sizeof(Profile) * tables.profileCount);
-    std::memcpy(expected.data() + configAt, &tables.config, configSize);
-    EXPECT_TRUE(snapshot(got) == expected);
+    std::memcpy(expected.data() + snapshotConfigAt, &tables.config, configSize);
+    EXPECT_TRUE(sameSnapshot(snapshot(got), expected));
   }
 
   // Counts 0 and 1, defaultProfile in slot 0, a fresh sealed block.
@@ -215,13 +207,13 @@ TEST_F(DatabaseReader, VersionOneFileGetsItsBlockUpgraded) {
   Bytes header;
   appendWord(header, source->tables.subscriberCount);
   appendWord(header, source->tables.profileCount);
-  append(header, &older, configV1Size);
-  append(header, source->tables.profiles.data(),
-         sizeof(Profile) * source->tables.profileCount);
+  appendBytes(header, &older, configV1Size);
+  appendBytes(header, source->tables.profiles.data(),
+              sizeof(Profile) * source->tables.profileCount);
   ASSERT_EQ(header.size(), 663u + 9 * 3);
 
-  std::vector<Bytes> records{tagRecord(formatTagV1), header};
-  for (Bytes& chunk : chunks(source->tables)) records.push_back(chunk);
+  FileRecords records{tagRecord(formatTagV1), header};
+  for (Bytes& chunk : subscriberChunks(source->tables)) records.push_back(chunk);
   records.push_back(tagRecord(formatTagV1));
   writeRecords(records);
 
@@ -235,12 +227,12 @@ TEST_F(DatabaseReader, VersionOneFileGetsItsBlockUpgraded) {
 // header, chunks of 16384 and 6 bytes, trailing tag), by record or by byte.
 struct Damage {
   const char* name;
-  std::function<void(std::vector<Bytes>&)> editRecords;
+  std::function<void(FileRecords&)> editRecords;
   std::function<void(Bytes&)> editFile;
 };
 
 // Where record k starts in the file: each record is its data and 6 bytes.
-std::size_t recordOffset(const std::vector<Bytes>& records, std::size_t k) {
+std::size_t recordOffset(const FileRecords& records, std::size_t k) {
   std::size_t offset = 0;
   for (std::size_t i = 0; i < k; ++i) offset += records[i].size() + 6;
   return offset;
@@ -249,7 +241,7 @@ std::size_t recordOffset(const std::vector<Bytes>& records, std::size_t k) {
 class DamagedFile : public DatabaseReader {
  protected:
   void writeDamaged(const Damage& damage) {
-    std::vector<Bytes> records = fileRecords(source->tables);
+    FileRecords records = fileRecords(source->tables);
     ASSERT_EQ(records.size(), 5u);
     if (damage.editRecords) damage.editRecords(records);
     writeRecords(records);
@@ -267,17 +259,17 @@ TEST_F(DamagedFile, FailureBeforeTheTablesLeavesThemAlone) {
       {"leading tag unreadable", nullptr, [](Bytes& file) { file[5] ^= 1; }},
       {"leading tag cut off", nullptr, [](Bytes& file) { file.resize(9); }},
       {"leading tag of no known version",
-       [](std::vector<Bytes>& r) { r[0][4] = 0x94; }, nullptr},
+       [](FileRecords& r) { r[0][4] = 0x94; }, nullptr},
       {"leading tag one byte short",  // its ten bytes would match if padded
-       [](std::vector<Bytes>& r) { r[0].pop_back(); }, nullptr},
+       [](FileRecords& r) { r[0].pop_back(); }, nullptr},
       {"leading tag one byte long",
-       [](std::vector<Bytes>& r) { r[0].push_back(0); }, nullptr},
+       [](FileRecords& r) { r[0].push_back(0); }, nullptr},
   };
   for (const Damage& damage : cases) {
     SCOPED_TRACE(damage.name);
     writeDamaged(damage);
     EXPECT_EQ(read(), statusFailed);
-    EXPECT_TRUE(snapshot(target->tables) == before);
+    EXPECT_TRUE(sameSnapshot(snapshot(target->tables), before));
   }
 }
 
@@ -285,47 +277,47 @@ TEST_F(DatabaseReader, StreamThatIsNotGoodIsNotRead) {
   {
     iqvstr missing(dir.file("MISSING.QV2").c_str());
     EXPECT_EQ(target->readDatabase(missing), statusFailed);
-    EXPECT_TRUE(snapshot(target->tables) == before);
+    EXPECT_TRUE(sameSnapshot(snapshot(target->tables), before));
   }
   writeRecords(fileRecords(source->tables));
   iqvstr in(path.c_str());
   in.setstate(std::ios::eofbit);
   EXPECT_EQ(target->readDatabase(in), statusFailed);
-  EXPECT_TRUE(snapshot(target->tables) == before);
+  EXPECT_TRUE(sameSnapshot(snapshot(target->tables), before));
 
   // A fresh database stays at its defaults.
   const auto fresh = std::make_unique<Database>();
   const Bytes freshBefore = snapshot(fresh->tables);
   iqvstr missing(dir.file("MISSING.QV2").c_str());
   EXPECT_EQ(fresh->readDatabase(missing), statusFailed);
-  EXPECT_TRUE(snapshot(fresh->tables) == freshBefore);
+  EXPECT_TRUE(sameSnapshot(snapshot(fresh->tables), freshBefore));
 }
 
 TEST_F(DamagedFile, FailureInTheTablesResetsTheDefaults) {
-  const std::vector<Bytes> intact = fileRecords(source->tables);
+  const FileRecords intact = fileRecords(source->tables);
   const std::size_t chunk1 = recordOffset(intact, 2);
   const std::size_t chunk2 = recordOffset(intact, 3);
   const Damage cases[] = {
       {"header unreadable", nullptr, [](Bytes& file) { file[16 + 100] ^= 1; }},
       {"header length one byte long",
-       [](std::vector<Bytes>& r) { r[1].push_back(0); }, nullptr},
+       [](FileRecords& r) { r[1].push_back(0); }, nullptr},
       {"header length one byte short",
-       [](std::vector<Bytes>& r) { r[1].pop_back(); }, nullptr},
+       [](FileRecords& r) { r[1].pop_back(); }, nullptr},
       {"header shorter than the counts",
-       [](std::vector<Bytes>& r) { r[1].resize(3); }, nullptr},
+       [](FileRecords& r) { r[1].resize(3); }, nullptr},
       {"version-1 header after a version-2 tag",
-       [](std::vector<Bytes>& r) { r[1].resize(663 + 27); }, nullptr},
+       [](FileRecords& r) { r[1].resize(663 + 27); }, nullptr},
       {"version-2 header after a version-1 tag",
-       [](std::vector<Bytes>& r) {
+       [](FileRecords& r) {
          r[0] = r[4] = tagRecord(formatTagV1);
        },
        nullptr},
       {"subscriber count too large",
-       [](std::vector<Bytes>& r) { r[1][0] = 0x01, r[1][1] = 0x10; }, nullptr},
+       [](FileRecords& r) { r[1][0] = 0x01, r[1][1] = 0x10; }, nullptr},
       {"chunk unreadable", nullptr,
        [=](Bytes& file) { file[chunk1 + 4 + 5000] ^= 0x40; }},
       {"file ends after the first chunk",
-       [](std::vector<Bytes>& r) { r.resize(3); }, nullptr},
+       [](FileRecords& r) { r.resize(3); }, nullptr},
       {"file ends inside the second chunk", nullptr,
        [=](Bytes& file) { file.resize(chunk2 + 7); }},
   };
@@ -341,18 +333,18 @@ TEST_F(DamagedFile, FailureInTheTablesResetsTheDefaults) {
 TEST_F(DamagedFile, FailureAtTheTrailingTagKeepsTheTables) {
   const Damage cases[] = {
       {"trailing tag of the other version",
-       [](std::vector<Bytes>& r) { r[4] = tagRecord(formatTagV1); }, nullptr},
-      {"trailing tag missing", [](std::vector<Bytes>& r) { r.pop_back(); },
+       [](FileRecords& r) { r[4] = tagRecord(formatTagV1); }, nullptr},
+      {"trailing tag missing", [](FileRecords& r) { r.pop_back(); },
        nullptr},
       {"trailing tag one byte short",
-       [](std::vector<Bytes>& r) { r[4].pop_back(); }, nullptr},
+       [](FileRecords& r) { r[4].pop_back(); }, nullptr},
       {"trailing tag damaged", nullptr,
        [](Bytes& file) { file[file.size() - 3] ^= 1; }},
       {"surplus chunk of ten bytes",
-       [](std::vector<Bytes>& r) { r.insert(r.begin() + 4, Bytes(10, 0)); },
+       [](FileRecords& r) { r.insert(r.begin() + 4, Bytes(10, 0)); },
        nullptr},
       {"surplus chunk above the tag's capacity",
-       [](std::vector<Bytes>& r) { r.insert(r.begin() + 4, Bytes(11, 0)); },
+       [](FileRecords& r) { r.insert(r.begin() + 4, Bytes(11, 0)); },
        nullptr},
   };
   for (const Damage& damage : cases) {
@@ -366,7 +358,7 @@ TEST_F(DamagedFile, FailureAtTheTrailingTagKeepsTheTables) {
 
 TEST_F(DamagedFile, NothingAfterTheTrailingTagIsRead) {
   writeDamaged({"junk after the trailing tag",
-                [](std::vector<Bytes>& r) { r.push_back(Bytes(40, 0xEE)); },
+                [](FileRecords& r) { r.push_back(Bytes(40, 0xEE)); },
                 [](Bytes& file) { file.push_back(0x99); }});
   EXPECT_EQ(read(), statusOk);
   expectLoadedFrom(source->tables);
@@ -402,11 +394,8 @@ TEST_F(DatabaseReader, CountsAndHeaderLengthAreCheckedAgainstTheirLimits) {
     DatabaseTables& file = source->tables;
     file.subscriberCount = c.reads ? c.subscriberCount : 0;
     file.profileCount = c.reads ? c.profileCount : 1;
-    std::vector<Bytes> records{
-        tagRecord(formatTagV2),
-        headerV2(file, c.subscriberCount, c.profileCount, c.headerLength)};
-    for (Bytes& chunk : chunks(file)) records.push_back(chunk);
-    records.push_back(tagRecord(formatTagV2));
+    FileRecords records = fileRecords(file);
+    records[1] = headerV2(file, c.subscriberCount, c.profileCount, c.headerLength);
     writeRecords(records);
 
     if (c.reads) {
@@ -445,7 +434,7 @@ TEST_F(DatabaseReader, ChunksAreJoinedAsOneRunOfBytes) {
     // would land beyond it.
     Bytes run = tableBytes(file);
     run.resize(4 * chunkSize, 0xEE);
-    std::vector<Bytes> records{tagRecord(formatTagV2), headerV2(file)};
+    FileRecords records{tagRecord(formatTagV2), headerRecord(file)};
     std::size_t position = 0;
     for (std::size_t length : c.chunks) {
       records.emplace_back(run.begin() + position,
@@ -463,9 +452,12 @@ TEST_F(DatabaseReader, ChunksAreJoinedAsOneRunOfBytes) {
       for (std::size_t i = 0; i < c.subscriberCount; ++i)
         expected[sizeof(Subscriber) * i] &= ~flagTransientMark & 0xFF;
       const Bytes got = tableBytes(target->tables);
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
-      EXPECT_TRUE(std::equal(got.begin() + position, got.end(),
-                             before.begin() + 4 + position));
+      EXPECT_TRUE(testing::sameBytes(Bytes(got.begin(), got.begin() + position),
+                                     expected));
+      const auto untouched = before.begin() + countsSize;
+      EXPECT_TRUE(testing::sameBytes(
+          Bytes(got.begin() + position, got.end()),
+          Bytes(untouched + position, untouched + got.size())));
     } else {
       EXPECT_EQ(read(), statusFailed);
       expectReset();

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/byte_order.h"
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
@@ -26,10 +27,9 @@ Status DatabaseTables::writeTables(oqvstr& stream) const {
 
   // Counts, the configuration block as held (never resealed here), profiles.
   std::uint8_t* p = buffer.get();
-  *p++ = static_cast<std::uint8_t>(subscriberCount);
-  *p++ = static_cast<std::uint8_t>(subscriberCount >> 8);
-  *p++ = static_cast<std::uint8_t>(profileCount);
-  *p++ = static_cast<std::uint8_t>(profileCount >> 8);
+  storeWord(p, subscriberCount);
+  storeWord(p + 2, profileCount);
+  p += countsSize;
   std::memcpy(p, &config, configSize);
   p += configSize;
   std::memcpy(p, profiles.data(), sizeof(Profile) * profileCount);

@@ -10,7 +10,9 @@
 #include "db/database.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/hex_file.h"
+#include "testsupport/same_bytes.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {
@@ -136,6 +138,33 @@ TEST_F(DatabaseWriter, SmallDatabaseMatchesItsGoldenImage) {
       testing::readHexFile(QV_SOURCE_DIR "/db/testdata/small_database.hex");
   ASSERT_EQ(golden.size(), 809u);
   EXPECT_EQ(testing::readFileBytes(path), golden);
+}
+
+// The byte-level description of the format ends in a dump of the smallest
+// file the writer makes; the dump must stay what the writer writes.
+TEST_F(DatabaseWriter, SmallestFileIsTheOneTheFormatDescriptionShows) {
+  database->tables.config.createdAt = 0x2A000000;
+  sealConfig(database->tables.config);
+  ASSERT_EQ(write(*database), statusOk);
+
+  // The dump is the one text block of the document: lines of an offset, a
+  // colon and up to 16 bytes in hex.
+  std::ifstream document(QV_SOURCE_DIR "/db/FORMAT.md");
+  Bytes dump;
+  bool inDump = false;
+  for (std::string line; std::getline(document, line);) {
+    if (line.rfind("```", 0) == 0) {
+      inDump = !inDump && line == "```text";
+      continue;
+    }
+    if (!inDump) continue;
+    const std::size_t colon = line.find(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    for (std::size_t i = colon + 1; i + 2 < line.size() + 1; i += 3)
+      dump.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i + 1, 2), nullptr, 16)));
+  }
+  EXPECT_EQ(dump.size(), 774u);
+  EXPECT_TRUE(testing::sameBytes(dump, testing::readFileBytes(path)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/byte_order.h"
 #include "db/scramble.h"
 
 namespace qv {
@@ -13,15 +14,6 @@ namespace {
 // file that ends inside a record is damaged.
 bool isGood(const std::ios& stream) {
   return stream.rdstate() == std::ios::goodbit;
-}
-
-void storeWord(std::uint8_t* bytes, std::uint16_t word) {
-  bytes[0] = static_cast<std::uint8_t>(word);
-  bytes[1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-std::uint16_t loadWord(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 }  // namespace
@@ -63,6 +55,12 @@ Status oqvstr::writeScrambled(const void* bytes, std::uint16_t count) {
 iqvstr::iqvstr(const char* fileName)
     : std::ifstream(fileName, std::ios::in | std::ios::binary),
       key(recordSeed) {}
+
+// A file buffer takes a buffer of the caller's only before it is opened.
+iqvstr::iqvstr(const char* fileName, std::span<char> buffer) : key(recordSeed) {
+  rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  open(fileName, std::ios::in | std::ios::binary);
+}
 
 Status iqvstr::readRecord(void* destination, std::uint16_t capacity,
                           std::uint16_t& length) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <streambuf>
 
 #include "db/status.h"
@@ -41,6 +42,11 @@ class oqvstr : public std::ofstream {
 class iqvstr : public std::ifstream {
  public:
   explicit iqvstr(const char* fileName);
+
+  // Reads through buffer instead of a buffer of the stream's own; buffer
+  // must outlive the stream. One that is larger than the file reads the
+  // whole file with one call.
+  iqvstr(const char* fileName, std::span<char> buffer);
 
   // Reads one record into destination, which holds capacity bytes; length
   // gets the decoded data length. Fails on a short file, on a length above

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/scramble.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {

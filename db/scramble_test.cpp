@@ -10,7 +10,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The byte rule written out one step at a time, as a second opinion on the
-// tuned loops: t = p + addend, s = t XOR low byte of k, k = rotl(k) + s.
+// loops: t = p + addend, s = t XOR low byte of k, k = rotl(k) + s.
 std::uint16_t referenceScramble(std::uint16_t key, Bytes& bytes) {
   for (std::uint8_t& p : bytes) {
     const auto t = static_cast<std::uint8_t>(p + 0x3B);
@@ -31,16 +31,23 @@ Bytes sampleBytes(std::size_t count, std::uint32_t x) {
   return bytes;
 }
 
-TEST(Scramble, ConstantsAreThoseOfTheFileFormat) {
-  EXPECT_EQ(recordSeed, 0x5AC3);
-  EXPECT_EQ(byteAddend, 0x3B);
-  EXPECT_EQ(keyRotation, 5u);
-  EXPECT_EQ(rotateKey(0x8001), 0x0030);
-  EXPECT_EQ(rotateKey(0xF800), 0x001F);
+// A known answer, worked out by hand from the rule with the start key 5AC3:
+// the length word 3 and the bytes 00 41 FF of a record. It pins the seed,
+// the addend and the rotation, which the reference above takes as given.
+TEST(Scramble, KnownRecordFromTheStartKey) {
+  const Bytes plain = {0x03, 0x00, 0x00, 0x41, 0xFF};
+  Bytes bytes = plain;
+  std::uint16_t key = recordSeed;
+  scrambleBytes(key, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, (Bytes{0xFD, 0x53, 0x65, 0x56, 0x91}));
+  EXPECT_EQ(key, 0xB601);
+  key = 0x5AC3;
+  unscrambleBytes(key, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, plain);
+  EXPECT_EQ(key, 0xB601);
 }
 
-// Odd and even lengths, including those that leave a remainder after an
-// unrolled step, and a whole chunk.
+// Odd and even lengths, short and long, and a whole chunk.
 TEST(Scramble, EveryLengthMatchesTheByteRuleAndUnscrambles) {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 70; ++n) lengths.push_back(n);

@@ -1,5 +1,6 @@
 #include "db/system_config.h"
 
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -16,12 +17,12 @@ std::uint8_t byteSum(const void* bytes, std::size_t count) {
   return static_cast<std::uint8_t>(sum);
 }
 
-// Copies the older block's bytes [from, from + count) to the current block's
-// bytes starting at to. Both blocks are handled as their file images.
-void copyBytes(const SystemConfigV1& source, std::size_t from,
-               SystemConfig& target, std::size_t to, std::size_t count) {
+// Copies the older block's bytes [first, end) to the current block's bytes
+// starting at to. Both blocks are handled as their file images.
+void copyRange(const SystemConfigV1& source, std::size_t first, std::size_t end,
+               SystemConfig& target, std::size_t to) {
   std::memcpy(reinterpret_cast<std::uint8_t*>(&target) + to,
-              reinterpret_cast<const std::uint8_t*>(&source) + from, count);
+              reinterpret_cast<const std::uint8_t*>(&source) + first, end - first);
 }
 
 }  // namespace
@@ -86,17 +87,21 @@ std::int16_t configIsIntact(const SystemConfig& config) {
 void upgradeConfigV1(const SystemConfigV1& source, SystemConfig& target) {
   fillDefaultConfig(target);
 
-  // Mark, names, creation time and channel count; the older tone index at 39
-  // is skipped and every later field moves up by one byte.
-  copyBytes(source, 0, target, 0, 39);
-  copyBytes(source, 40, target, 39, 140);
+  // Every field the two blocks share is copied as a run of equal layout:
+  // the older block has a tone index where the current one has none, a
+  // shorter dial string, no per-channel tones before setting661 and 20
+  // bytes of its own before the checksum, which are dropped.
+  using V1 = SystemConfigV1;
+  copyRange(source, 0, offsetof(V1, toneIndex), target, 0);
+  copyRange(source, offsetof(V1, setting39), offsetof(V1, dialString), target,
+            offsetof(SystemConfig, setting39));
   std::memset(target.dialString, 0xFF, sizeof target.dialString);
-  copyBytes(source, offsetof(SystemConfigV1, dialString), target,
-            offsetof(SystemConfig, dialString), sizeof source.dialString);
-  copyBytes(source, offsetof(SystemConfigV1, setting190), target,
-            offsetof(SystemConfig, setting190), 439);
-  copyBytes(source, offsetof(SystemConfigV1, setting661), target,
-            offsetof(SystemConfig, setting661), 15);
+  copyRange(source, offsetof(V1, dialString), offsetof(V1, setting190), target,
+            offsetof(SystemConfig, dialString));
+  copyRange(source, offsetof(V1, setting190), offsetof(V1, setting661), target,
+            offsetof(SystemConfig, setting190));
+  copyRange(source, offsetof(V1, setting661), offsetof(V1, v1Setting638), target,
+            offsetof(SystemConfig, setting661));
 
   // Nothing bounds these two bytes of an older file: only the 16 channels
   // that exist get a tone, and an index outside the tone table leaves them

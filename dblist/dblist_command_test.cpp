@@ -1,11 +1,6 @@
 // Runs the built program in a temporary directory, as a technician would.
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +14,7 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/example_database.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -30,11 +26,6 @@ namespace fs = std::filesystem;
 const std::string banner =
     "QV-420 Database Text Converter.\n"
     "Version 1.20 - text listing of QV-420 database files\n";
-
-std::string readText(const fs::path& path) {
-  const std::vector<std::uint8_t> bytes = testing::readFileBytes(path.string());
-  return std::string(bytes.begin(), bytes.end());
-}
 
 std::string withCrLf(const std::string& text) {
   std::string result;
@@ -77,7 +68,7 @@ class DblistCommand : public ::testing::Test {
 };
 
 const std::string exampleListing = [] {
-  return readText(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt");
+  return testing::readFileText(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt");
 }();
 
 // The derived paths as the messages show them. Drive paths name no file on
@@ -129,7 +120,7 @@ TEST_F(DblistCommand, DerivedPathsInTheMessages) {
     if (c.hostListing != nullptr) {
       EXPECT_EQ(result.exitStatus, 0);
       expected.insert(c.hostListing);
-      EXPECT_EQ(readText(dir.path() / c.hostListing), withCrLf(exampleListing));
+      EXPECT_EQ(testing::readFileText((dir.path() / c.hostListing).string()), withCrLf(exampleListing));
     } else {
       EXPECT_EQ(result.exitStatus, 255);
     }
@@ -170,7 +161,7 @@ TEST_F(DblistCommand, OnlyTheFirstArgumentCounts) {
 TEST_F(DblistCommand, ListingHasCrLfLineEnds) {
   writeDatabaseFile("SITE.QV2");
   ASSERT_EQ(run({"site"}).exitStatus, 0);
-  const std::string listing = readText(dir.path() / "SITE.TXT");
+  const std::string listing = testing::readFileText(dir.file("SITE.TXT"));
   EXPECT_EQ(listing, withCrLf(exampleListing));
   EXPECT_EQ(listing.substr(listing.size() - 4), "\r\n\r\n");
 }
@@ -206,7 +197,7 @@ TEST_F(DblistCommand, EarlierListingIsReplacedUnderItsOwnSpelling) {
   writeDatabaseFile("SITE.QV2");
   { std::ofstream(dir.path() / "site.txt") << "earlier listing"; }
   ASSERT_EQ(run({"site"}).exitStatus, 0);
-  EXPECT_EQ(readText(dir.path() / "site.txt"), withCrLf(exampleListing));
+  EXPECT_EQ(testing::readFileText((dir.path() / "site.txt").string()), withCrLf(exampleListing));
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "site.txt"}));
 }
 
@@ -219,32 +210,6 @@ TEST_F(DblistCommand, ListingThatCannotBeCreated) {
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
 }
 
-#ifndef _WIN32
-// A listing that stops half-way (here the file size limit, as a full disk
-// would) is removed; the earlier listing stays as it was.
-TEST_F(DblistCommand, ListingThatFailsHalfWayLeavesTheEarlierOne) {
-  auto database = std::make_unique<Database>();
-  database->tables.subscriberCount = maxSubscribers;
-  writeDatabaseFile("SITE.QV2", *database);
-  { std::ofstream(dir.path() / "SITE.TXT") << "earlier listing"; }
-
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 8192;
-  const auto previous = signal(SIGXFSZ, SIG_IGN);  // inherited by the run
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const testing::ProgramResult result = run({"site"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
-
-  EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(result.standardError, banner + "File write error: SITE.TXT\n");
-  EXPECT_EQ(readText(dir.path() / "SITE.TXT"), "earlier listing");
-  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"SITE.QV2", "SITE.TXT"}));
-}
-#endif
-
 TEST_F(DblistCommand, DamagedDatabaseLeavesTheEarlierListing) {
   writeDatabaseFile("SITE.QV2");
   std::vector<std::uint8_t> bytes =
@@ -256,7 +221,7 @@ TEST_F(DblistCommand, DamagedDatabaseLeavesTheEarlierListing) {
   const testing::ProgramResult result = run({"site"});
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.standardError, banner + "File read error: SITE.QV2\n");
-  EXPECT_EQ(readText(dir.path() / "SITE.TXT"), "earlier listing");
+  EXPECT_EQ(testing::readFileText(dir.file("SITE.TXT")), "earlier listing");
 }
 
 // The listing would take the place of the database it was made from.

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/database_file.h"
 #include "db/record_stream.h"
 #include "dblist/path_parts.h"
 #include "dblist/report_writer.h"
 #include "host/dos_path.h"
 #include "host/safe_output.h"
 #include "host/same_file.h"
-#include "host/text_file.h"
 
 namespace qv {
 
@@ -20,18 +20,34 @@ namespace {
 
 constexpr int exitFailure = -1;
 
-// The listing goes through a replacement of its target, which takes the
-// target's place only once it is written and flushed, so a failed run
-// never leaves a partial listing under the name and an earlier listing
-// survives it.
-Status writeListing(Database& database, const std::string& hostPath) {
+// The file that full tables make: two tags and the header with every
+// profile, each a record, then the subscribers in records of at most one
+// chunk. A record adds a seed, a length and a check word to its data.
+constexpr std::size_t recordFraming = 6;
+constexpr std::size_t fullTableBytes = sizeof(Subscriber) * maxSubscribers;
+constexpr std::size_t fullDatabaseFileSize =
+    2 * (recordFraming + sizeof(FormatTag)) + recordFraming + headerSizeV2 +
+    sizeof(Profile) * maxProfiles + fullTableBytes +
+    recordFraming * ((fullTableBytes + chunkSize - 1) / chunkSize);
+static_assert(fullDatabaseFileSize == 42634);
+
+// Room for the largest database file and the byte that a file buffer keeps
+// back, so that the input is read with one call.
+constexpr std::size_t inputBufferSize = 65536;
+static_assert(inputBufferSize > fullDatabaseFileSize);
+
+// The listing is made in memory and goes through a replacement of its
+// target in one write; the replacement takes the target's place only once
+// it is written and flushed, so a failed run never leaves a partial listing
+// under the name and an earlier listing survives it.
+Status writeListing(const Database& database, const std::string& hostPath) {
+  std::string listing;
+  ReportWriter writer(database, listing);
+  if (writer.writeReport() != statusOk) return statusFailed;
   ReplacementFile replacement;
-  if (replacement.create(hostPath) != statusOk) return statusFailed;
-  TextFile text;
-  if (text.open(replacement) != statusOk) return statusFailed;
-  ReportWriter writer(database, text.stream());
-  const Status written = writer.writeReport();
-  if (text.close() != statusOk || written != statusOk) return statusFailed;
+  if (replacement.create(hostPath) != statusOk ||
+      replacement.write(listing.data(), listing.size()) != statusOk)
+    return statusFailed;
   return replacement.commit();
 }
 
@@ -59,7 +75,8 @@ int runDblist(int argc, char** argv, std::FILE* err) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());
     return exitFailure;
   }
-  iqvstr input(inputHost.c_str());
+  const auto buffer = std::make_unique_for_overwrite<char[]>(inputBufferSize);
+  iqvstr input(inputHost.c_str(), {buffer.get(), inputBufferSize});
   const auto database = std::make_unique<Database>();
   if (input.fail() || database->readDatabase(input) != statusOk) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());

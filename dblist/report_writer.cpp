@@ -1,5 +1,8 @@
 #include "dblist/report_writer.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
 
@@ -7,37 +10,32 @@ namespace qv {
 
 namespace {
 
-// Room for "Unknown (255)" and its terminator.
-constexpr int unknownTextSize = 16;
+// Every line of the listing ends so, on every host.
+constexpr std::string_view lineEnd = "\r\n";
 
-// The name of value in names, or "Unknown (value)" written into spare when
-// the table has no such entry.
-template <std::size_t size>
-const char* nameOf(const std::array<const char*, size>& names, unsigned value,
-                   char (&spare)[unknownTextSize]) {
-  if (value < names.size()) return names[value];
-  std::snprintf(spare, sizeof spare, "Unknown (%u)", value);
-  return spare;
-}
-
-const char* enableName(std::uint8_t options, std::uint8_t bit) {
-  return ReportWriter::enableNames[(options & bit) != 0 ? 1 : 0];
-}
+// Room for the largest parts, used to reserve the listing once: a profile
+// block holds at most about 300 bytes of settings and 16 prefixes of 17
+// bytes; a subscriber line at most 33 bytes. A low guess would only cost
+// the string a reallocation.
+constexpr std::size_t headerRoom = 128;
+constexpr std::size_t profileRoom = 640;
+constexpr std::size_t subscriberRoom = 40;
 
 // A prefix of 16 digit positions and its terminator.
 constexpr std::int16_t prefixTextSize = 2 * telcoPrefixBytes + 1;
 
-// Appends value as printf's %d does with the given minimum width: with
+// Puts value as printf's %d does with the given minimum width: with
 // zeroFill the sign comes first and zeros fill up to the width, else blanks
 // go before the sign. A longer value is never cut.
-char* appendDecimal(char* out, int value, int width, bool zeroFill) {
+char* putDecimal(char* out, int value, int width, bool zeroFill) {
   const bool negative = value < 0;
   unsigned magnitude = negative ? 0u - static_cast<unsigned>(value)
                                 : static_cast<unsigned>(value);
-  char reversed[10];
+  char digits[10];
   int count = 0;
   do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    digits[sizeof digits - 1 - count++] =
+        static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
   int fill = width - count - (negative ? 1 : 0);
@@ -45,72 +43,135 @@ char* appendDecimal(char* out, int value, int width, bool zeroFill) {
     for (; fill > 0; --fill) *out++ = ' ';
   if (negative) *out++ = '-';
   for (; fill > 0; --fill) *out++ = '0';
-  while (count > 0) *out++ = reversed[--count];
+  for (int i = sizeof digits - count; i < static_cast<int>(sizeof digits); ++i)
+    *out++ = digits[i];
   return out;
 }
 
-// Appends text padded with blanks to width, before it (right-aligned, %5s)
-// or after it (left-aligned, %-4s). A longer text is never cut.
-char* appendText(char* out, const char* text, int width, bool leftAlign) {
-  int length = 0;
-  while (text[length] != '\0') ++length;
-  if (!leftAlign)
-    for (int fill = width - length; fill > 0; --fill) *out++ = ' ';
-  for (int i = 0; i < length; ++i) *out++ = text[i];
-  if (leftAlign)
-    for (int fill = width - length; fill > 0; --fill) *out++ = ' ';
+// "00" to "99": the subscriber columns take two digits at a time.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+char* putPair(char* out, unsigned value) {  // value below 100
+  *out++ = digitPairs[2 * value];
+  *out++ = digitPairs[2 * value + 1];
   return out;
+}
+
+// %02d of an id, 0 to 255.
+char* putId(char* out, unsigned id) {
+  if (id >= 100) *out++ = static_cast<char>('0' + id / 100);
+  return putPair(out, id % 100);
+}
+
+// %04d of a page; outside 0 to 9999 the general way.
+char* putPage(char* out, int page) {
+  if (page < 0 || page > 9999) return putDecimal(out, page, 4, true);
+  out = putPair(out, static_cast<unsigned>(page) / 100);
+  return putPair(out, static_cast<unsigned>(page) % 100);
+}
+
+// %2d of a profile number, 1 to 256.
+char* putProfileNumber(char* out, unsigned number) {
+  if (number < 10) {
+    *out++ = ' ';
+    *out++ = static_cast<char>('0' + number);
+    return out;
+  }
+  if (number >= 100) *out++ = static_cast<char>('0' + number / 100);
+  return putPair(out, number % 100);
+}
+
+void appendDecimal(std::string& listing, int value, int width = 0,
+                   bool zeroFill = false) {
+  char text[16];
+  const char* end = putDecimal(text, value, width, zeroFill);
+  listing.append(text, static_cast<std::size_t>(end - text));
+}
+
+// The name of value in names, or "Unknown (value)".
+template <std::size_t size>
+void appendName(std::string& listing,
+                const std::array<const char*, size>& names, unsigned value) {
+  if (value < names.size()) {
+    listing += names[value];
+    return;
+  }
+  listing += "Unknown (";
+  appendDecimal(listing, static_cast<int>(value));
+  listing += ')';
+}
+
+void appendEnable(std::string& listing, std::uint8_t options,
+                  std::uint8_t bit) {
+  listing += ReportWriter::enableNames[(options & bit) != 0 ? 1 : 0];
 }
 
 }  // namespace
 
-ReportWriter::ReportWriter(Database& database, std::FILE* output)
-    : database(database), output(output) {}
+ReportWriter::ReportWriter(const Database& database, std::string& listing)
+    : database(database), listing(listing) {}
 
 Status ReportWriter::writeReport() {
   subscriberCount = database.tables.subscriberCount;
   profileCount = database.tables.profileCount;
+  listing.reserve(listing.size() + headerRoom + profileRoom * profileCount +
+                  subscriberRoom * subscriberCount);
 
-  std::fprintf(output, "QV-420 Configuration Database\n");
-  std::fprintf(output, "Subscribers:%4d Profiles:%3d\n", subscriberCount,
-               profileCount);
+  listing += "QV-420 Configuration Database\r\nSubscribers:";
+  appendDecimal(listing, subscriberCount, 4);
+  listing += " Profiles:";
+  appendDecimal(listing, profileCount, 3);
+  listing += lineEnd;
   for (int i = 0; i < profileCount; ++i) {
-    std::fprintf(output, "\nProfile: %2d\n", i + 1);
+    listing += "\r\nProfile: ";
+    appendDecimal(listing, i + 1, 2);
+    listing += lineEnd;
     writeProfile(database.tables.profiles[static_cast<std::size_t>(i)]);
   }
-  std::fprintf(output, "\n--- Subscribers List ---\n  Num ID Page Stat Prf  \n");
+  listing += "\r\n--- Subscribers List ---\r\n  Num ID Page Stat Prf  \r\n";
   for (int i = 0; i < subscriberCount; ++i)
     writeSubscriber(database.tables.subscribers[static_cast<std::size_t>(i)]);
-  std::fprintf(output, "\n");
+  listing += lineEnd;
   return statusOk;
 }
 
 void ReportWriter::writeProfile(const Profile& profile) {
-  char spare[unknownTextSize];
   const std::uint8_t options = profile.options;
   const std::uint16_t callLimit = profile.callLimit;
 
-  std::fprintf(output, "Type: %s\n", nameOf(callTypeNames, profile.type, spare));
-  std::fprintf(output, "Priority: %d\n", profile.priority);
-  std::fprintf(output, "Call Limit: %02dm:%02ds\nMobile Activity Timer: %2ds\n",
-               callLimit / 60, callLimit % 60, profile.activityTimer);
-  std::fprintf(output, "Line 1: %s\nLine 2: %s\nM-M: %s\n",
-               enableName(options, optionLine1),
-               enableName(options, optionLine2),
-               enableName(options, optionMobileToMobile));
-  std::fprintf(output, "Secure Speech: %s\n",
-               nameOf(secureSpeechNames,
-                      (options >> secureSpeechShift) & secureSpeechMask, spare));
-  std::fprintf(output, "Courtesy Beep: %s\n",
-               enableName(options, optionCourtesyBeep));
-  std::fprintf(output, "Telco Limit: %d digits\n", profile.telcoLimit);
-  std::fprintf(output, "Restricted Telco Prefixes:");
+  listing += "Type: ";
+  appendName(listing, callTypeNames, profile.type);
+  listing += "\r\nPriority: ";
+  appendDecimal(listing, profile.priority);
+  listing += "\r\nCall Limit: ";
+  appendDecimal(listing, callLimit / 60, 2, true);
+  listing += "m:";
+  appendDecimal(listing, callLimit % 60, 2, true);
+  listing += "s\r\nMobile Activity Timer: ";
+  appendDecimal(listing, profile.activityTimer, 2);
+  listing += "s\r\nLine 1: ";
+  appendEnable(listing, options, optionLine1);
+  listing += "\r\nLine 2: ";
+  appendEnable(listing, options, optionLine2);
+  listing += "\r\nM-M: ";
+  appendEnable(listing, options, optionMobileToMobile);
+  listing += "\r\nSecure Speech: ";
+  appendName(listing, secureSpeechNames,
+             (options >> secureSpeechShift) & secureSpeechMask);
+  listing += "\r\nCourtesy Beep: ";
+  appendEnable(listing, options, optionCourtesyBeep);
+  listing += "\r\nTelco Limit: ";
+  appendDecimal(listing, profile.telcoLimit);
+  listing += " digits\r\nRestricted Telco Prefixes:";
   writePrefixes(profile.restrictedPrefixMask,
                 database.tables.config.restrictedTelcoPrefixes);
-  std::fprintf(output, "\nOverride Telco Prefixes:");
+  listing += "\r\nOverride Telco Prefixes:";
   writePrefixes(profile.overridePrefixMask,
                 database.tables.config.overrideTelcoPrefixes);
-  std::fprintf(output, "\n");
+  listing += lineEnd;
 }
 
 void ReportWriter::writePrefixes(
@@ -120,32 +181,39 @@ void ReportWriter::writePrefixes(
     if ((mask & (1u << i)) == 0) continue;
     char text[prefixTextSize];
     nibblesToText(prefixes[i], text, prefixTextSize);
-    std::fprintf(output, " %s", text);
+    listing += ' ';
+    listing += text;
   }
 }
 
 void ReportWriter::writeSubscriber(const Subscriber& subscriber) {
   char number[subscriberNumberTextSize];
   formatSubscriberNumber(subscriber.number, number);
-  const char* status = subscriber.enabled == 0             ? "OFF"
-                       : (subscriber.flags & flagPlus) != 0 ? "+"
-                                                            : "";
-  // The bytes fprintf makes of "%5s %02d %04d %-4s %2d\n" with the number
-  // text, id, page, status and profile + 1, put together here: the
-  // subscriber list is most of a listing, and fprintf cost most of it.
-  char line[64];  // at most 11 + 1 + 3 + 1 + 6 + 1 + 4 + 1 + 3 + 1 bytes
+  // The status column, %-4s of "OFF", "+" or nothing.
+  const char* status = subscriber.enabled == 0             ? "OFF "
+                       : (subscriber.flags & flagPlus) != 0 ? "+   "
+                                                            : "    ";
+  // The bytes of "%5s %02d %04d %-4s %2d" with the number text, id, page,
+  // status and profile + 1, put together here: the subscriber list is
+  // most of a listing.
+  char line[64];  // at most 11 + 1 + 3 + 1 + 6 + 1 + 4 + 1 + 3 + 2 bytes
   char* out = line;
-  out = appendText(out, number, 5, false);
+  const std::size_t length = std::strlen(number);
+  for (std::size_t fill = length; fill < 5; ++fill) *out++ = ' ';
+  std::memcpy(out, number, length);
+  out += length;
   *out++ = ' ';
-  out = appendDecimal(out, subscriber.id, 2, true);
+  out = putId(out, subscriber.id);
   *out++ = ' ';
-  out = appendDecimal(out, subscriber.page, 4, true);
+  out = putPage(out, subscriber.page);
   *out++ = ' ';
-  out = appendText(out, status, 4, true);
+  std::memcpy(out, status, 4);
+  out += 4;
   *out++ = ' ';
-  out = appendDecimal(out, subscriber.profile + 1, 2, false);
+  out = putProfileNumber(out, subscriber.profile + 1u);
+  *out++ = '\r';
   *out++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(out - line), output);
+  listing.append(line, static_cast<std::size_t>(out - line));
 }
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "db/database.h"
 #include "db/status.h"
@@ -10,9 +10,10 @@
 namespace qv {
 
 // Writes the text listing of a database that has been read: a header with
-// the table sizes, one block a profile and one line a subscriber. Line ends
-// are single line feeds; the output file turns them into the listing's CR LF.
-// The writer only reads the database and never closes the output.
+// the table sizes, one block a profile and one line a subscriber. The text
+// is appended to a string in memory, every line ended by carriage return
+// and line feed, the listing's format on every host; the caller writes it
+// out in one piece. The writer only reads the database.
 class ReportWriter {
  public:
   static constexpr std::array<const char*, 3> callTypeNames = {
@@ -22,10 +23,11 @@ class ReportWriter {
   static constexpr std::array<const char*, 5> secureSpeechNames = {
       "Off", "Mode 1", "Mode 2", "Mode 3", "Mode 4"};
 
-  ReportWriter(Database& database, std::FILE* output);
+  // listing must outlive the writer; what is there already stays in front.
+  ReportWriter(const Database& database, std::string& listing);
 
-  // The whole listing. Write errors are not tested here: they show when the
-  // caller closes the output. Always statusOk.
+  // The whole listing. Always statusOk: the listing is in memory, and
+  // whether it reaches the disk is the caller's to check.
   [[nodiscard]] Status writeReport();
 
   // The settings block of a profile: the lines after its "Profile" line.
@@ -37,8 +39,8 @@ class ReportWriter {
   void writeSubscriber(const Subscriber& subscriber);
 
  private:
-  Database& database;
-  std::FILE* output;
+  const Database& database;
+  std::string& listing;
   std::uint16_t subscriberCount = 0;  // taken at the start of writeReport
   std::uint16_t profileCount = 0;     // taken at the start of writeReport
 

@@ -4,92 +4,56 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codec/subscriber_number.h"
 #include "dblist/example_database.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/file_contents.h"
 
 namespace qv {
 namespace {
 
-#ifdef _WIN32
-// Collects what the writer prints. Windows has no open_memstream: a file in
-// a temporary directory, opened in binary mode, stands in for the memory.
-class Capture {
- public:
-  Capture() : file(std::fopen(dir.file("capture").c_str(), "w+b")) {
-    if (file == nullptr) std::abort();
+// Collects the listing. text() gives it with plain line feeds, after
+// checking that every line feed comes after a carriage return and no
+// carriage return stands anywhere else: the expected texts below are
+// written with line feeds alone.
+struct Capture {
+  std::string listing;
+
+  std::string text() const {
+    std::string lines;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (listing[i] == '\r' && i + 1 < listing.size() &&
+          listing[i + 1] == '\n')
+        continue;
+      if (listing[i] == '\r' || listing[i] == '\n') {
+        if (listing[i] == '\r' || i == 0 || listing[i - 1] != '\r')
+          ADD_FAILURE() << "bare line end at byte " << i;
+      }
+      lines += listing[i];
+    }
+    return lines;
   }
-  ~Capture() { std::fclose(file); }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-
-  std::string text() {
-    std::fflush(file);
-    const auto bytes = testing::readFileBytes(dir.file("capture"));
-    return std::string(bytes.begin(), bytes.end());
-  }
-
- private:
-  testing::TempDir dir;
-
- public:
-  std::FILE* file;
 };
-#else
-// Collects what the writer prints, in memory.
-class Capture {
- public:
-  Capture() : file(open_memstream(&buffer, &size)) {
-    if (file == nullptr) std::abort();
-  }
-  ~Capture() {
-    std::fclose(file);
-    std::free(buffer);
-  }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-
-  std::string text() {
-    std::fflush(file);
-    return std::string(buffer, size);
-  }
-
-  std::FILE* file;
-
- private:
-  char* buffer = nullptr;
-  std::size_t size = 0;
-};
-#endif
-
-std::string readTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The golden listing is the example as published, with line feeds; the
 // column heading line ends in two blanks and the file in an empty line.
 TEST(ReportWriter, ExampleListingByteForByte) {
   const auto database = testing::exampleDatabase();
   Capture capture;
-  ReportWriter writer(*database, capture.file);
+  ReportWriter writer(*database, capture.listing);
   EXPECT_EQ(writer.writeReport(), statusOk);
   EXPECT_EQ(capture.text(),
-            readTextFile(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
+            testing::readFileText(QV_SOURCE_DIR "/dblist/testdata/example_listing.txt"));
 }
 
 TEST(ReportWriter, EmptyTablesGiveTheHeadingsAlone) {
   Database database;
   database.tables.profileCount = 0;
   Capture capture;
-  ReportWriter writer(database, capture.file);
+  ReportWriter writer(database, capture.listing);
   EXPECT_EQ(writer.writeReport(), statusOk);
   EXPECT_EQ(capture.text(),
             "QV-420 Configuration Database\n"
@@ -105,7 +69,7 @@ TEST(ReportWriter, FullTablesAreListedWhole) {
   database.tables.profileCount = maxProfiles;
   database.tables.profiles[98].type = 1;
   Capture capture;
-  ReportWriter writer(database, capture.file);
+  ReportWriter writer(database, capture.listing);
   EXPECT_EQ(writer.writeReport(), statusOk);
   const std::string text = capture.text();
   EXPECT_EQ(text.rfind("QV-420 Configuration Database\n"
@@ -137,7 +101,7 @@ class ProfileBlock : public ::testing::Test {
   // it can be found as "\n" line "\n".
   std::string block(const Profile& profile) {
     Capture capture;
-    ReportWriter writer(database, capture.file);
+    ReportWriter writer(database, capture.listing);
     writer.writeProfile(profile);
     return "\n" + capture.text();
   }
@@ -228,7 +192,7 @@ TEST(ReportWriter, SubscriberLineColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Capture capture;
-    ReportWriter writer(database, capture.file);
+    ReportWriter writer(database, capture.listing);
     writer.writeSubscriber(c.subscriber);
     EXPECT_EQ(capture.text(), c.line);
   }
@@ -288,7 +252,7 @@ TEST(ReportWriter, SubscriberLineIsItsFormatForEveryFieldValue) {
   }
   Database database;
   Capture capture;
-  ReportWriter writer(database, capture.file);
+  ReportWriter writer(database, capture.listing);
   for (const Subscriber& s : subscribers) writer.writeSubscriber(s);
   const std::string written = capture.text();
   ASSERT_EQ(written.size(), expected.size());

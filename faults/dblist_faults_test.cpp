@@ -154,11 +154,16 @@ void fillMediumDatabase(DatabaseTables& tables) {
                              1, static_cast<std::uint8_t>(i % 5)};
 }
 
+// A full subscriber table of zero records: a listing of some 92 KB.
+void fillFullTable(DatabaseTables& tables) { tables.subscriberCount = maxSubscribers; }
+
 // A database to list and an earlier listing that a failed run must keep.
 class DblistOutputFaults : public DblistFaults {
  protected:
-  void SetUp() override {
-    database = databaseFile(fillMediumDatabase, false);
+  void SetUp() override { useDatabase(fillMediumDatabase); }
+
+  void useDatabase(void (*fill)(DatabaseTables&)) {
+    database = databaseFile(fill, false);
     ASSERT_EQ(run().exitStatus, 0);
     listing = testing::readFileBytes(dir.file("SITE.TXT"));
     restoreFiles();
@@ -213,27 +218,37 @@ INSTANTIATE_TEST_SUITE_P(Calls, DblistFailingCall,
                                            "close", "rename"));
 
 // The disk fills anywhere in the listing: before its first byte, at the
-// sizes of common buffers, half-way and one byte short of the end.
+// sizes of common buffers, half-way and one byte short of the end; of a
+// medium database and of a full table.
 TEST_F(DblistOutputFaults, DiskFillsPartWay) {
-  const rlim_t size = listing.size();
-  const rlim_t limits[] = {0, 1, 4095, 4096, 4097, 8192, size / 2, size - 1,
-                           size};
-  for (rlim_t limit : limits) {
-    SCOPED_TRACE(limit);
-    restoreFiles();
-    testing::Conditions limited = conditions();
-    limited.fileSizeLimit = limit;
-    const testing::ProgramResult result =
-        testing::runUnder(limited, DBLIST_PROGRAM, args);
-    EXPECT_EQ(testing::entriesOf(dir.path()), databaseAndListing);
-    if (limit == size) {
-      EXPECT_EQ(result.exitStatus, 0);
-      EXPECT_EQ(result.standardError, listed);
-      EXPECT_TRUE(holds(listing));
-    } else {
-      EXPECT_EQ(result.exitStatus, 255);
-      EXPECT_EQ(result.standardError, writeError);
-      EXPECT_TRUE(holds(earlier));
+  const struct {
+    const char* what;
+    void (*fill)(DatabaseTables&);
+  } databases[] = {{"700 subscribers", fillMediumDatabase},
+                   {"a full table", fillFullTable}};
+  for (const auto& d : databases) {
+    useDatabase(d.fill);
+    const rlim_t size = listing.size();
+    const rlim_t limits[] = {0,    1,        4095,     4096, 4097,
+                             8192, size / 2, size - 1, size};
+    for (rlim_t limit : limits) {
+      SCOPED_TRACE(::testing::Message() << d.what << ", " << limit);
+      restoreFiles();
+      testing::Conditions limited = conditions();
+      limited.fileSizeLimit = limit;
+      const testing::ProgramResult result =
+          testing::runUnder(limited, DBLIST_PROGRAM, args);
+      EXPECT_EQ(testing::entriesOf(dir.path()), databaseAndListing);
+      EXPECT_EQ(result.standardOutput, "");
+      if (limit == size) {
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError, listed);
+        EXPECT_TRUE(holds(listing));
+      } else {
+        EXPECT_EQ(result.exitStatus, 255);
+        EXPECT_EQ(result.standardError, writeError);
+        EXPECT_TRUE(holds(earlier));
+      }
     }
   }
 }
@@ -318,7 +333,7 @@ TEST_F(DblistFaults, ListsConvertedImagesOfRandomSlots) {
     const testing::ProgramResult result = run();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, listed);
-    const std::string text = testing::readText(dir.file("SITE.TXT"));
+    const std::string text = testing::readFileText(dir.file("SITE.TXT"));
     const std::size_t header = text.find("  Num ID Page Stat Prf  \r\n");
     ASSERT_NE(header, std::string::npos);
     std::size_t lines = 0;

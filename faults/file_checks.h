@@ -1,32 +1,14 @@
 #pragma once
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv::testing {
-
-// The names in a directory, sorted: shows a stray temporary file.
-inline std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The database in a file; null when it does not read.
 inline std::unique_ptr<Database> readDatabaseFile(const std::string& path) {

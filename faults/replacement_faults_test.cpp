@@ -22,9 +22,9 @@
 
 #include "faults/file_checks.h"
 #include "faults/syscall_trace.h"
-#include "host/test_support.h"
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
+#include "testsupport/process_settings.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -117,7 +117,7 @@ class ReplacementFaults : public ::testing::TestWithParam<Program> {
         return ::testing::AssertionFailure() << path << " does not read";
       return ::testing::AssertionSuccess();
     }
-    const std::string text = testing::readText(path);
+    const std::string text = testing::readFileText(path);
     if (text.find("QV-420 Configuration Database\r\n") == std::string::npos)
       return ::testing::AssertionFailure() << path << " is no listing";
     return ::testing::AssertionSuccess();

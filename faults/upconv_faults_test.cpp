@@ -114,25 +114,36 @@ INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
                          ::testing::Values("openat", "read", "write", "fsync",
                                            "close", "rename"));
 
-// The disk fills at every interesting point of the 12635-byte file: before
-// the first byte, inside the first record, at the sizes of common buffers
-// and one byte short of the end. An exact fit succeeds.
+// The disk fills at every interesting point of the 12635-byte file of the
+// full image: before the first byte, inside the first record, at the sizes
+// of common buffers, part-way and one byte short of the end; and around the
+// 774 bytes of the file of an image without subscribers. An exact fit
+// succeeds.
 TEST_F(UpconvFaults, DiskFillsPartWay) {
+  const LegacyImage full = testing::fullLegacyImage();
+  const LegacyImage empty{};
   struct Case {
+    const LegacyImage& image;
     rlim_t limit;
     bool fits;
-  } cases[] = {{0, false},    {1, false},    {15, false},    {16, false},
-               {17, false},   {1000, false}, {4095, false},  {4096, false},
-               {8191, false}, {8192, false}, {8193, false},  {12634, false},
-               {12635, true}, {1u << 20, true}};
+  } cases[] = {{full, 0, false},     {full, 1, false},      {full, 15, false},
+               {full, 16, false},    {full, 17, false},     {full, 1000, false},
+               {full, 4095, false},  {full, 4096, false},   {full, 5000, false},
+               {full, 8191, false},  {full, 8192, false},   {full, 8193, false},
+               {full, 12634, false}, {full, 12635, true},   {full, 1u << 20, true},
+               {empty, 100, false},  {empty, 773, false},   {empty, 774, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(::testing::Message()
+                 << (&c.image == &full ? "full image, " : "no subscribers, ")
+                 << c.limit);
+    if (image != c.image) useImage(c.image);
     restoreFiles();
     testing::Conditions limited = conditions();
     limited.fileSizeLimit = c.limit;
     const testing::ProgramResult result =
         testing::runUnder(limited, UPCONV_PROGRAM, args);
     EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles);
+    EXPECT_EQ(result.standardOutput, "");
     if (c.fits) {
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.standardError, converted);

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,8 @@
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
 #include "testsupport/database_images.h"
+#include "testsupport/database_records.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/legacy_images.h"
 #include "upconv/sample_image.h"
 
@@ -33,41 +33,22 @@ namespace fs = std::filesystem;
   std::exit(1);
 }
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) stop("cannot write " + path.string());
+  if (!testing::writeFileBytes(path.string(), bytes))
+    stop("cannot write " + path.string());
 }
 
 using testing::FileRecords;
-using testing::recordsOf;
 
-Bytes fileOf(const FileRecords& records) {
-  const FormatTag& tag = records.version1 ? formatTagV1 : formatTagV2;
-  Bytes file;
-  appendRecord(file, tag.data(), tag.size());
-  appendRecord(file, records.header.data(),
-               static_cast<std::uint16_t>(records.header.size()));
-  for (const Bytes& chunk : records.chunks)
-    appendRecord(file, chunk.data(), static_cast<std::uint16_t>(chunk.size()));
-  appendRecord(file, tag.data(), tag.size());
-  return file;
-}
-
-// The input of the framed target that frames into the same file.
-Bytes framedInputOf(const FileRecords& records) {
-  Bytes input{records.version1 ? shapeVersion1 : std::uint8_t{0}};
-  input.insert(input.end(), records.header.begin(), records.header.end());
-  for (const Bytes& chunk : records.chunks) {
-    input.push_back(static_cast<std::uint8_t>(chunk.size()));
-    input.push_back(static_cast<std::uint8_t>(chunk.size() >> 8));
-    input.insert(input.end(), chunk.begin(), chunk.end());
+// The input of the framed target that frames into the same file: the shape
+// byte, the header, each chunk after its length word; the tags are implied.
+Bytes framedInputOf(const FileRecords& records, bool version1) {
+  Bytes input{version1 ? shapeVersion1 : std::uint8_t{0}};
+  const testing::Record& header = records[1];
+  input.insert(input.end(), header.begin(), header.end());
+  for (std::size_t i = 2; i + 1 < records.size(); ++i) {
+    testing::appendWord(input, static_cast<std::uint16_t>(records[i].size()));
+    input.insert(input.end(), records[i].begin(), records[i].end());
   }
   return input;
 }
@@ -127,18 +108,18 @@ void writeDatabaseSeeds(const fs::path& root) {
     for (bool version1 : {false, true}) {
       const std::string name =
           std::string(version1 ? "v1-" : "v2-") + seed.name + ".qv2";
-      const FileRecords records = recordsOf(database->tables, version1);
-      const Bytes file = fileOf(records);
+      const FileRecords records = testing::fileRecords(database->tables, version1);
+      const Bytes file = testing::fileBytes(records);
       // The library writes the seeds: the whole version-2 writer, and the
       // record writer for version 1, a version the library never writes.
       if (testing::writeDatabaseFile((raw / name).string(), *database,
                                      version1) != statusOk)
         stop("cannot write " + name);
-      if (readFile(raw / name) != file) stop("record layout differs: " + name);
+      if (testing::readFileBytes((raw / name).string()) != file) stop("record layout differs: " + name);
       requireReads(raw / name, database->tables);
       fs::copy_file(raw / name, listed / name, fs::copy_options::overwrite_existing);
 
-      const Bytes input = framedInputOf(records);
+      const Bytes input = framedInputOf(records, version1);
       if (frameDatabaseFile(input.data(), input.size()) != file)
         stop("framing differs: " + name);
       writeFile(framed / name, input);

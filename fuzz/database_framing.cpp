@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "db/database_file.h"
-#include "db/scramble.h"
+#include "testsupport/database_records.h"
 
 namespace qv::fuzz {
 
 namespace {
 
-void appendWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
-  bytes.push_back(static_cast<std::uint8_t>(word));
-  bytes.push_back(static_cast<std::uint8_t>(word >> 8));
-}
+using testing::appendFramedRecord;
 
 // Reads the fuzzer's bytes in order; past the end it yields zero bytes.
 class Cursor {
@@ -37,17 +34,6 @@ class Cursor {
 
 }  // namespace
 
-void appendRecord(std::vector<std::uint8_t>& file, const std::uint8_t* data,
-                  std::uint16_t length) {
-  std::uint16_t key = recordSeed;
-  appendWord(file, key);
-  const std::size_t start = file.size();
-  appendWord(file, length);
-  file.insert(file.end(), data, data + length);
-  scrambleBytes(key, file.data() + start, 2u + length);
-  appendWord(file, key);
-}
-
 std::vector<std::uint8_t> frameDatabaseFile(const std::uint8_t* data,
                                             std::size_t size) {
   Cursor input(data, size);
@@ -68,24 +54,24 @@ std::vector<std::uint8_t> frameDatabaseFile(const std::uint8_t* data,
   }
 
   std::vector<std::uint8_t> file;
-  appendRecord(file, tag.data(), tag.size());
+  appendFramedRecord(file, tag.data(), tag.size());
 
   std::vector<std::uint8_t> record(headerLength);
   for (std::uint8_t& byte : record) byte = input.byte();
-  appendRecord(file, record.data(), static_cast<std::uint16_t>(headerLength));
+  appendFramedRecord(file, record.data(), static_cast<std::uint16_t>(headerLength));
 
   while (input.left() >= 2) {
     const std::uint16_t length = static_cast<std::uint16_t>(
         std::min<std::size_t>(input.word(), input.left()));
     record.resize(length);
     for (std::uint8_t& byte : record) byte = input.byte();
-    appendRecord(file, record.data(), length);
+    appendFramedRecord(file, record.data(), length);
   }
 
   if ((shape & shapeNoTrailingTag) == 0) {
     const FormatTag& trailing =
         (shape & shapeOtherTrailingTag) != 0 ? otherTag : tag;
-    appendRecord(file, trailing.data(), trailing.size());
+    appendFramedRecord(file, trailing.data(), trailing.size());
   }
   return file;
 }

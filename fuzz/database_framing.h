@@ -6,11 +6,6 @@
 
 namespace qv::fuzz {
 
-// Appends one record of length data bytes, scrambled and sealed with its
-// check word exactly as the writer does it.
-void appendRecord(std::vector<std::uint8_t>& file, const std::uint8_t* data,
-                  std::uint16_t length);
-
 // Builds a well-framed database file around arbitrary bytes, so that a blind
 // fuzzer gets past the check words to the tag, header and chunk checks:
 //

@@ -1,8 +1,6 @@
 #include "fuzz/dblist_checks.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -10,23 +8,12 @@
 #include "db/record_stream.h"
 #include "dblist/dblist_run.h"
 #include "fuzz/database_checks.h"
-#include "fuzz/work_dir.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv::fuzz {
 
 namespace {
-
-std::string fileText(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  require(static_cast<bool>(out.flush()), "the input file is written");
-}
 
 // Every line ends in CR LF, and the subscriber list between its column line
 // and the closing empty line has one line a subscriber.
@@ -56,10 +43,12 @@ void checkListing(const std::string& listing, std::uint16_t subscribers) {
 }  // namespace
 
 void checkDblistOn(const std::vector<std::uint8_t>& file) {
-  static WorkDir dir;
+  // The engine's own relative paths need the earlier current directory back
+  // before the next input.
+  static const testing::TempDir dir(testing::inMemoryBase());
   static std::FILE* messages = std::fopen("/dev/null", "w");
-  const WorkDir::Inside inside(dir);
-  writeFile("SITE.QV2", file);
+  const testing::CurrentDirectory inside(dir.path());
+  require(testing::writeFileBytes("SITE.QV2", file), "the input file is written");
 
   auto database = std::make_unique<Database>();
   bool reads = false;
@@ -74,12 +63,12 @@ void checkDblistOn(const std::vector<std::uint8_t>& file) {
   const int status = runDblist(2, argv, messages);
 
   require(status == (reads ? 0 : -1), "dblist lists exactly what reads");
-  const std::string stored = fileText("SITE.QV2");
+  const std::string stored = testing::readFileText("SITE.QV2");
   require(stored == std::string(file.begin(), file.end()),
           "the database file is never changed");
   if (reads) {
     require(dir.entries().size() == 2, "a listing and nothing else is added");
-    checkListing(fileText("SITE.TXT"), database->tables.subscriberCount);
+    checkListing(testing::readFileText("SITE.TXT"), database->tables.subscriberCount);
   } else {
     require(dir.entries().size() == 1, "a failed run adds no file");
   }

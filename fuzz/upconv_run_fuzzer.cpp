@@ -18,8 +18,8 @@
 #include "db/record_stream.h"
 #include "fuzz/database_checks.h"
 #include "fuzz/input_file.h"
-#include "fuzz/work_dir.h"
 #include "upconv/legacy_image.h"
+#include "testsupport/temp_dir.h"
 #include "upconv/upconv_run.h"
 
 namespace qv::fuzz {
@@ -78,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace qv;
   using namespace qv::fuzz;
-  static WorkDir dir;
+  static const testing::TempDir dir(testing::inMemoryBase());
   static InputFile imageFile;
   static std::FILE* messages = std::fopen("/dev/null", "w");
 
-  const WorkDir::Inside inside(dir);
+  const testing::CurrentDirectory inside(dir.path());
   const std::size_t imageSize = std::min(size, legacyImageSize);
   imageFile.assign(data, imageSize);
   const std::string argument =

@@ -7,38 +7,39 @@
 #include <cctype>
 #include <string>
 
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/process_settings.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::writeFile;
+using testing::writeFileText;
 
 class DosPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
     for (const char* directory :
          {"sites", "Mixed", "Mixed/Data", "exact", "amb", "clash", "clash/data"}) {
-      ASSERT_EQ(mkdir(scratch.at(directory).c_str(), 0777), 0) << directory;
+      ASSERT_EQ(mkdir(scratch.file(directory).c_str(), 0777), 0) << directory;
     }
     for (const char* file :
          {"sites/SITE.QV2", "sites/site.txt", "Mixed/Data/Site.Dat",
           "exact/SITE.QV2", "exact/site.qv2", "amb/site.QV2", "amb/Site.qv2",
           "clash/Data", "clash/data/X"}) {
-      writeFile(scratch.at(file), file);
+      writeFileText(scratch.file(file), file);
     }
   }
 
   // The scratch directory as a DOS user would type it: upper case, so that
   // even its own components resolve by case.
   std::string dosBase() const {
-    std::string base = scratch.path();
+    std::string base = scratch.path().string();
     for (char& c : base) c = static_cast<char>(std::toupper(c));
     return base;
   }
 
-  testing::ScratchDirectory scratch;
+  testing::TempDir scratch;
 };
 
 struct Case {
@@ -83,7 +84,7 @@ TEST_F(DosPath, ResolvesExistingEntries) {
     SCOPED_TRACE(c.dos);
     std::string host = "junk";
     const Status status = resolveExistingPath(dosBase() + c.dos, host);
-    expectResolved(c, status, host, scratch.path());
+    expectResolved(c, status, host, scratch.path().string());
   }
 }
 
@@ -107,15 +108,15 @@ TEST_F(DosPath, ResolvesFilesToCreate) {
     SCOPED_TRACE(c.dos);
     std::string host = "junk";
     const Status status = resolveCreatePath(dosBase() + c.dos, host);
-    expectResolved(c, status, host, scratch.path());
+    expectResolved(c, status, host, scratch.path().string());
   }
 }
 
 TEST_F(DosPath, RelativePathsStartInTheCurrentDirectory) {
   // A directory literally named C: shows that the drive fails by itself.
-  ASSERT_EQ(mkdir(scratch.at("C:").c_str(), 0777), 0);
-  writeFile(scratch.at("C:/SITE.QV2"), "");
-  const testing::CurrentDirectory inScratch(scratch.path());
+  ASSERT_EQ(mkdir(scratch.file("C:").c_str(), 0777), 0);
+  writeFileText(scratch.file("C:/SITE.QV2"), "");
+  const testing::CurrentDirectory inScratch(scratch.path().string());
   const Case cases[] = {
       {"SITES\\SITE.TXT", "sites/site.txt"},
       {"..\\", ".."},
@@ -137,8 +138,8 @@ TEST_F(DosPath, RelativePathsStartInTheCurrentDirectory) {
 }
 
 TEST_F(DosPath, TypedPathIsTakenAsTypedWhenItExists) {
-  writeFile(scratch.at("C:x"), "");
-  const testing::CurrentDirectory inScratch(scratch.path());
+  writeFileText(scratch.file("C:x"), "");
+  const testing::CurrentDirectory inScratch(scratch.path().string());
   const Case cases[] = {
       {"Mixed/Data/Site.Dat", "Mixed/Data/Site.Dat"},
       {"mixed/data/site.dat", "Mixed/Data/Site.Dat"},
@@ -160,10 +161,10 @@ TEST_F(DosPath, TypedPathIsTakenAsTypedWhenItExists) {
 // list it. A new file takes the name as spelled; an existing one is found
 // only by its exact spelling.
 TEST_F(DosPath, DirectoryThatCannotBeListedTakesNamesAsSpelled) {
-  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(scratch.at("box").c_str(), 0777), 0);
-  writeFile(scratch.at("box/SITE.QV2"), "");
-  ASSERT_EQ(chmod(scratch.at("box").c_str(), 01333), 0);
+  ASSERT_EQ(chmod(scratch.path().string().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(scratch.file("box").c_str(), 0777), 0);
+  writeFileText(scratch.file("box/SITE.QV2"), "");
+  ASSERT_EQ(chmod(scratch.file("box").c_str(), 01333), 0);
   const std::string box = dosBase() + "\\BOX\\";
   const int failures = testing::inChildProcess([&] {
     if (!testing::becomeOrdinaryUser()) return 100;
@@ -186,7 +187,7 @@ TEST_F(DosPath, DirectoryThatCannotBeListedTakesNamesAsSpelled) {
       const bool right = check.host == nullptr
                              ? status == statusFailed
                              : status == statusOk &&
-                                   host == scratch.path() + check.host;
+                                   host == scratch.path().string() + check.host;
       if (!right) ++failed;
     }
     return failed;

@@ -6,34 +6,34 @@
 #include <filesystem>
 #include <string>
 
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::writeFile;
+using testing::writeFileText;
 
 // On Windows a DOS path is native: the path comes back as given, and
 // resolution only checks what the contract asks for.
 class DosPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
-    ASSERT_TRUE(std::filesystem::create_directories(scratch.at("sites/data")));
-    writeFile(scratch.at("sites/SITE.QV2"), "database");
+    ASSERT_TRUE(std::filesystem::create_directories(scratch.file("sites/data")));
+    writeFileText(scratch.file("sites/SITE.QV2"), "database");
   }
 
   // The scratch directory as a DOS user would type it: upper case, with
   // backslashes.
   std::string dosBase() const {
-    std::string base = scratch.path();
+    std::string base = scratch.path().string();
     for (char& c : base) {
       c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
     }
     return base;
   }
 
-  testing::ScratchDirectory scratch;
+  testing::TempDir scratch;
 };
 
 struct Case {
@@ -54,7 +54,7 @@ void expectPassedOn(const Case& c, Status status, const std::string& host) {
 TEST_F(DosPath, ExistingEntriesKeepTheirDriveAndSpelling) {
   const std::string base = dosBase();
   const std::string drive = base.substr(0, 2);
-  const testing::CurrentDirectory inScratch(scratch.path());
+  const testing::CurrentDirectory inScratch(scratch.path().string());
   const Case cases[] = {
       {base + "\\SITES\\SITE.QV2", true},
       {base + "\\sites\\site.qv2", true},
@@ -80,7 +80,7 @@ TEST_F(DosPath, ExistingEntriesKeepTheirDriveAndSpelling) {
 TEST_F(DosPath, FilesToCreateNeedAnExistingDirectory) {
   const std::string base = dosBase();
   const std::string drive = base.substr(0, 2);
-  const testing::CurrentDirectory inScratch(scratch.path());
+  const testing::CurrentDirectory inScratch(scratch.path().string());
   const Case cases[] = {
       {base + "\\SITES\\SITE.TXT", true},
       {base + "\\SITES\\SITE.QV2", true},

@@ -7,12 +7,14 @@
 
 #include "db/record_stream.h"
 #include "host/safe_output.h"
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/file_size_limit.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::readFile;
+using testing::readFileText;
 
 std::string pattern(std::size_t size, char seed) {
   std::string bytes(size, '\0');
@@ -25,11 +27,10 @@ std::string pattern(std::size_t size, char seed) {
 // out whole and in order: collected ones before the large ones written past
 // the buffer.
 TEST(ReplacementBuffer, PassesEveryByteOnInOrder) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
+  testing::TempDir scratch;
   const std::size_t sizes[] = {1, 100, 16383, 16384, 16385, 40000, 3, 0, 9};
   ReplacementFile file;
-  ASSERT_EQ(file.create(scratch.at("OUT")), statusOk);
+  ASSERT_EQ(file.create(scratch.file("OUT")), statusOk);
   ReplacementBuffer buffer(file);
   std::ostream stream(&buffer);
   std::string expected;
@@ -43,22 +44,21 @@ TEST(ReplacementBuffer, PassesEveryByteOnInOrder) {
   stream.flush();
   ASSERT_TRUE(stream.good());
   ASSERT_EQ(file.commit(), statusOk);
-  EXPECT_EQ(readFile(scratch.at("OUT")), expected);
+  EXPECT_EQ(readFileText(scratch.file("OUT")), expected);
 }
 
 // The record stream on a replacement writes the bytes it writes to a file
 // of its own.
 TEST(ReplacementBuffer, RecordStreamWritesTheSameBytesAsToAFile) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
+  testing::TempDir scratch;
   const std::string data = pattern(20000, 'x');
   {
-    oqvstr own(scratch.at("OWN").c_str());
+    oqvstr own(scratch.file("OWN").c_str());
     ASSERT_EQ(own.writeRecord(data.data(), 10), statusOk);
     ASSERT_EQ(own.writeRecord(data.data(), 20000), statusOk);
   }
   ReplacementFile file;
-  ASSERT_EQ(file.create(scratch.at("REPLACED")), statusOk);
+  ASSERT_EQ(file.create(scratch.file("REPLACED")), statusOk);
   ReplacementBuffer buffer(file);
   oqvstr replaced(buffer);
   ASSERT_TRUE(replaced.good());
@@ -67,20 +67,19 @@ TEST(ReplacementBuffer, RecordStreamWritesTheSameBytesAsToAFile) {
   replaced.flush();
   ASSERT_TRUE(replaced.good());
   ASSERT_EQ(file.commit(), statusOk);
-  EXPECT_EQ(readFile(scratch.at("REPLACED")), readFile(scratch.at("OWN")));
+  EXPECT_EQ(readFileText(scratch.file("REPLACED")), readFileText(scratch.file("OWN")));
 }
 
 #ifndef _WIN32
 // A write of the file that fails fails the stream, whether it happens
 // inside a record or only at the flush.
 TEST(ReplacementBuffer, FailedFileWriteFailsTheStream) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
+  testing::TempDir scratch;
   const std::string data = pattern(20000, 'x');
   for (const bool large : {true, false}) {
     SCOPED_TRACE(large ? "inside a record" : "at the flush");
     ReplacementFile file;
-    ASSERT_EQ(file.create(scratch.at("OUT")), statusOk);
+    ASSERT_EQ(file.create(scratch.file("OUT")), statusOk);
     ReplacementBuffer buffer(file);
     oqvstr stream(buffer);
     const testing::FileSizeLimit limit(100);

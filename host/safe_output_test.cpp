@@ -12,21 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/file_size_limit.h"
+#include "testsupport/process_settings.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::readFile;
-using testing::writeFile;
+using testing::readFileText;
+using testing::writeFileText;
 using Names = std::vector<std::string>;
 
 class ReplacementFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
 
-  testing::ScratchDirectory scratch;
-  const std::string target = scratch.at("SITE.QV2");
+  testing::TempDir scratch;
+  const std::string target = scratch.file("SITE.QV2");
   const std::string earlier = "earlier database bytes";
 };
 
@@ -40,7 +42,7 @@ TEST_F(ReplacementFileTest, CommitPutsTheBytesWrittenInPlace) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "replaces" : "creates");
     std::filesystem::remove(target);
-    if (existed) writeFile(target, earlier);
+    if (existed) writeFileText(target, earlier);
     ReplacementFile file;
     ASSERT_EQ(file.create(target), statusOk);
     EXPECT_EQ(file.replacedPath(), target);
@@ -50,10 +52,10 @@ TEST_F(ReplacementFileTest, CommitPutsTheBytesWrittenInPlace) {
     ASSERT_EQ(writeText(file, "new "), statusOk);
     ASSERT_EQ(writeText(file, ""), statusOk);
     ASSERT_EQ(writeText(file, std::string(100000, 'x')), statusOk);
-    EXPECT_EQ(readFile(target), existed ? earlier : "") << "replaced early";
+    EXPECT_EQ(readFileText(target), existed ? earlier : "") << "replaced early";
 
     ASSERT_EQ(file.commit(), statusOk);
-    EXPECT_EQ(readFile(target), "new " + std::string(100000, 'x'));
+    EXPECT_EQ(readFileText(target), "new " + std::string(100000, 'x'));
     EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
     EXPECT_TRUE(file.temporaryPath().empty());
     EXPECT_EQ(file.commit(), statusFailed) << "nothing is pending any more";
@@ -62,7 +64,7 @@ TEST_F(ReplacementFileTest, CommitPutsTheBytesWrittenInPlace) {
 }
 
 TEST_F(ReplacementFileTest, UncommittedFileLeavesTheEarlierOneAlone) {
-  writeFile(target, earlier);
+  writeFileText(target, earlier);
   {
     ReplacementFile dropped;
     ASSERT_EQ(dropped.create(target), statusOk);
@@ -75,7 +77,7 @@ TEST_F(ReplacementFileTest, UncommittedFileLeavesTheEarlierOneAlone) {
   EXPECT_EQ(writeText(discarded, "new"), statusFailed);
   EXPECT_EQ(discarded.commit(), statusFailed);
 
-  EXPECT_EQ(readFile(target), earlier);
+  EXPECT_EQ(readFileText(target), earlier);
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
@@ -89,18 +91,18 @@ TEST_F(ReplacementFileTest, TwoPendingFilesGetTheirOwnNames) {
   ASSERT_EQ(writeText(second, "second"), statusOk);
   ASSERT_EQ(second.commit(), statusOk);
   ASSERT_EQ(first.commit(), statusOk);
-  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(readFileText(target), "first");
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
 // What cannot be replaced by a file is refused before anything is made.
 TEST_F(ReplacementFileTest, TargetsThatCannotBeReplacedFailTheCreate) {
-  ASSERT_TRUE(std::filesystem::create_directory(scratch.at("DIR.QV2")));
-  writeFile(scratch.at("DIR.QV2/inside"), earlier);
+  ASSERT_TRUE(std::filesystem::create_directory(scratch.file("DIR.QV2")));
+  writeFileText(scratch.file("DIR.QV2/inside"), earlier);
   const std::string cases[] = {
       "",
-      scratch.at("DIR.QV2"),
-      scratch.at("NOWHERE/SITE.QV2"),
+      scratch.file("DIR.QV2"),
+      scratch.file("NOWHERE/SITE.QV2"),
 #ifndef _WIN32
       "/dev/null",
 #endif
@@ -113,14 +115,14 @@ TEST_F(ReplacementFileTest, TargetsThatCannotBeReplacedFailTheCreate) {
     EXPECT_EQ(file.commit(), statusFailed);
   }
   EXPECT_EQ(scratch.entries(), Names{"DIR.QV2"});
-  EXPECT_EQ(readFile(scratch.at("DIR.QV2/inside")), earlier);
+  EXPECT_EQ(readFileText(scratch.file("DIR.QV2/inside")), earlier);
 }
 
 #ifndef _WIN32
 // A write that fails (here past the file size limit, as on a full disk)
 // fails every later write and the commit; the earlier file stays.
 TEST_F(ReplacementFileTest, FailedWriteFailsTheCommit) {
-  writeFile(target, earlier);
+  writeFileText(target, earlier);
   ReplacementFile file;
   ASSERT_EQ(file.create(target), statusOk);
   {
@@ -130,7 +132,7 @@ TEST_F(ReplacementFileTest, FailedWriteFailsTheCommit) {
   }
   EXPECT_EQ(writeText(file, "more"), statusFailed) << "a gap in the file";
   EXPECT_EQ(file.commit(), statusFailed);
-  EXPECT_EQ(readFile(target), earlier);
+  EXPECT_EQ(readFileText(target), earlier);
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 
@@ -139,20 +141,20 @@ TEST_F(ReplacementFileTest, FailedWriteFailsTheCommit) {
 // and the commit fails rather than put the link in place. The link is not
 // the replacement's to remove.
 TEST_F(ReplacementFileTest, SwappedTemporaryNameLeadsNowhere) {
-  writeFile(target, earlier);
-  const std::string victim = scratch.at("victim");
-  writeFile(victim, "victim");
+  writeFileText(target, earlier);
+  const std::string victim = scratch.file("victim");
+  writeFileText(victim, "victim");
   ReplacementFile file;
   ASSERT_EQ(file.create(target), statusOk);
   const std::string temporary = file.temporaryPath();
-  ASSERT_EQ(std::rename(temporary.c_str(), scratch.at("moved").c_str()), 0);
+  ASSERT_EQ(std::rename(temporary.c_str(), scratch.file("moved").c_str()), 0);
   ASSERT_EQ(symlink(victim.c_str(), temporary.c_str()), 0);
 
   ASSERT_EQ(writeText(file, "new"), statusOk);
   EXPECT_EQ(file.commit(), statusFailed);
-  EXPECT_EQ(readFile(victim), "victim");
-  EXPECT_EQ(readFile(target), earlier);
-  EXPECT_EQ(readFile(scratch.at("moved")), "new");
+  EXPECT_EQ(readFileText(victim), "victim");
+  EXPECT_EQ(readFileText(target), earlier);
+  EXPECT_EQ(readFileText(scratch.file("moved")), "new");
   struct stat link;
   EXPECT_EQ(lstat(temporary.c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -183,7 +185,7 @@ TEST_F(ReplacementFileTest, ReplacedFileKeepsItsPermissionBits) {
                {0606, 0606}, {04755, 0755}, {01666, 0666}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.earlier);
-    writeFile(target, earlier);
+    writeFileText(target, earlier);
     ASSERT_EQ(chmod(target.c_str(), c.earlier), 0);
     ReplacementFile file;
     ASSERT_EQ(file.create(target), statusOk);
@@ -195,14 +197,14 @@ TEST_F(ReplacementFileTest, ReplacedFileKeepsItsPermissionBits) {
     struct stat status;
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.kept);
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFileText(target), "new");
   }
 }
 
 // Root keeps the earlier file's owner and group, as cp -p would.
 TEST_F(ReplacementFileTest, ReplacedFileKeepsItsOwnerWhereTheCallerMay) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
-  writeFile(target, earlier);
+  writeFileText(target, earlier);
   ASSERT_EQ(chown(target.c_str(), testing::otherUser, testing::otherGroup), 0);
   ReplacementFile file;
   ASSERT_EQ(file.create(target), statusOk);
@@ -216,10 +218,10 @@ TEST_F(ReplacementFileTest, ReplacedFileKeepsItsOwnerWhereTheCallerMay) {
 // A write-protected file is the user's way of keeping it: an ordinary user
 // may not replace it, root may (as cp and a shell redirection may).
 TEST_F(ReplacementFileTest, WriteProtectedFileIsKeptFromOrdinaryUsers) {
-  ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(scratch.path().string().c_str(), 0777), 0);
   for (const mode_t mode : {0444, 0400, 0555}) {
     SCOPED_TRACE(mode);
-    writeFile(target, earlier);
+    writeFileText(target, earlier);
     ASSERT_EQ(chmod(target.c_str(), mode), 0);
     if (geteuid() == 0) {
       ASSERT_EQ(chown(target.c_str(), testing::otherUser, testing::otherGroup),
@@ -231,7 +233,7 @@ TEST_F(ReplacementFileTest, WriteProtectedFileIsKeptFromOrdinaryUsers) {
       return file.create(target) == statusFailed ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(readFile(target), earlier);
+    EXPECT_EQ(readFileText(target), earlier);
     EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
   }
   if (geteuid() != 0) return;
@@ -239,7 +241,7 @@ TEST_F(ReplacementFileTest, WriteProtectedFileIsKeptFromOrdinaryUsers) {
   ASSERT_EQ(file.create(target), statusOk);
   ASSERT_EQ(writeText(file, "new"), statusOk);
   ASSERT_EQ(file.commit(), statusOk);
-  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(readFileText(target), "new");
 }
 
 std::string linkText(const std::string& path) {
@@ -251,7 +253,7 @@ std::string linkText(const std::string& path) {
 // A link at the target is followed, through a chain, to the file it names,
 // which is replaced in its own directory; the links stay as they were.
 TEST_F(ReplacementFileTest, LinkAtTheTargetIsFollowedAndKept) {
-  ASSERT_TRUE(std::filesystem::create_directory(scratch.at("data")));
+  ASSERT_TRUE(std::filesystem::create_directory(scratch.file("data")));
   struct Case {
     const char* what;
     const char* linkText;  // of SITE.QV2, beside the data directory
@@ -266,25 +268,25 @@ TEST_F(ReplacementFileTest, LinkAtTheTargetIsFollowedAndKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(target);
-    std::filesystem::remove(scratch.at("data/hop"));
-    std::filesystem::remove(scratch.at("data/new.qv2"));
-    writeFile(scratch.at("data/real.qv2"), earlier);
-    ASSERT_EQ(symlink("real.qv2", scratch.at("data/hop").c_str()), 0);
+    std::filesystem::remove(scratch.file("data/hop"));
+    std::filesystem::remove(scratch.file("data/new.qv2"));
+    writeFileText(scratch.file("data/real.qv2"), earlier);
+    ASSERT_EQ(symlink("real.qv2", scratch.file("data/hop").c_str()), 0);
     const std::string text =
-        c.linkText != nullptr ? c.linkText : scratch.at("data/real.qv2");
+        c.linkText != nullptr ? c.linkText : scratch.file("data/real.qv2");
     ASSERT_EQ(symlink(text.c_str(), target.c_str()), 0);
 
     ReplacementFile file;
     ASSERT_EQ(file.create(target), statusOk);
     EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(),
-              std::filesystem::path(scratch.at("data")));
+              std::filesystem::path(scratch.file("data")));
     ASSERT_EQ(writeText(file, "new"), statusOk);
     ASSERT_EQ(file.commit(), statusOk);
-    EXPECT_EQ(readFile(scratch.at(c.file)), "new");
+    EXPECT_EQ(readFileText(scratch.file(c.file)), "new");
     EXPECT_EQ(linkText(target), text);
-    EXPECT_EQ(linkText(scratch.at("data/hop")), "real.qv2");
+    EXPECT_EQ(linkText(scratch.file("data/hop")), "real.qv2");
     if (!c.existed) {
-      EXPECT_EQ(readFile(scratch.at("data/real.qv2")), earlier);
+      EXPECT_EQ(readFileText(scratch.file("data/real.qv2")), earlier);
     }
     EXPECT_EQ(scratch.entries(), (Names{"SITE.QV2", "data"}));
   }
@@ -302,29 +304,29 @@ TEST_F(ReplacementFileTest, LinkLoopFailsTheCreate) {
 // is replaced. The caller's own links and root's are followed.
 TEST_F(ReplacementFileTest, AnotherUsersLinkIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may make a link another's";
-  const std::string victim = scratch.at("victim");
-  writeFile(victim, "victim");
+  const std::string victim = scratch.file("victim");
+  writeFileText(victim, "victim");
   ASSERT_EQ(symlink(victim.c_str(), target.c_str()), 0);
   ASSERT_EQ(lchown(target.c_str(), testing::otherUser, testing::otherGroup), 0);
   ReplacementFile file;
   EXPECT_EQ(file.create(target), statusFailed);
-  EXPECT_EQ(readFile(victim), "victim");
+  EXPECT_EQ(readFileText(victim), "victim");
   EXPECT_EQ(scratch.entries(), (Names{"SITE.QV2", "victim"}));
 
   // The same link in a directory of its owner's is that owner's to make.
-  ASSERT_EQ(chown(scratch.path().c_str(), testing::otherUser,
+  ASSERT_EQ(chown(scratch.path().string().c_str(), testing::otherUser,
                   testing::otherGroup),
             0);
   ASSERT_EQ(file.create(target), statusOk);
   ASSERT_EQ(file.commit(), statusOk);
-  EXPECT_EQ(readFile(victim), "");
+  EXPECT_EQ(readFileText(victim), "");
 }
 
 // Each of the four signals removes the pending file and then ends the
 // process as the signal does; an ignored signal stays ignored, and after
 // the commit the signal's own action is back.
 TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
-  writeFile(target, earlier);
+  writeFileText(target, earlier);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(signal);
     const int ended = testing::inChildProcess([&] {
@@ -339,7 +341,7 @@ TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
     });
     EXPECT_EQ(ended, 128 + signal);
     EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
-    EXPECT_EQ(readFile(target), earlier);
+    EXPECT_EQ(readFileText(target), earlier);
   }
 
   const int ignored = testing::inChildProcess([&] {
@@ -352,7 +354,7 @@ TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
     return ::signal(SIGHUP, SIG_DFL) == SIG_IGN ? 0 : 3;
   });
   EXPECT_EQ(ignored, 0);
-  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(readFileText(target), "new");
 
   const int afterCommit = testing::inChildProcess([&] {
     ReplacementFile file;
@@ -361,7 +363,7 @@ TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
     return 2;
   });
   EXPECT_EQ(afterCommit, 128 + SIGTERM);
-  EXPECT_EQ(readFile(target), "");
+  EXPECT_EQ(readFileText(target), "");
   EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
 }
 #endif

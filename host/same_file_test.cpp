@@ -7,47 +7,48 @@
 #include <string>
 
 #include "host/dos_path.h"
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::writeFile;
 
 TEST(SameFile, ComparesFilesNotSpellings) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
-  ASSERT_EQ(mkdir(scratch.at("sites").c_str(), 0777), 0);
-  writeFile(scratch.at("sites/site.txt"), "same bytes");
-  writeFile(scratch.at("sites/copy.txt"), "same bytes");
-  ASSERT_EQ(link(scratch.at("sites/site.txt").c_str(),
-                 scratch.at("hard.txt").c_str()), 0);
-  ASSERT_EQ(symlink("sites/site.txt", scratch.at("soft.txt").c_str()), 0);
-  ASSERT_EQ(symlink("sites/missing", scratch.at("dangling").c_str()), 0);
+  const testing::TempDir scratch;
+  ASSERT_EQ(mkdir(scratch.file("sites").c_str(), 0777), 0);
+  testing::writeFileText(scratch.file("sites/site.txt"), "same bytes");
+  testing::writeFileText(scratch.file("sites/copy.txt"), "same bytes");
+  ASSERT_EQ(link(scratch.file("sites/site.txt").c_str(),
+                 scratch.file("hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sites/site.txt", scratch.file("soft.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sites/missing", scratch.file("dangling").c_str()), 0);
 
   // Both spellings a DOS user could give resolve onto the one file.
   std::string input;
   std::string output;
-  ASSERT_EQ(resolveExistingPath(scratch.path() + "/SITES/SITE.TXT", input),
+  ASSERT_EQ(resolveExistingPath(scratch.path().string() + "/SITES/SITE.TXT", input),
             statusOk);
-  ASSERT_EQ(resolveCreatePath(scratch.path() + "\\sites\\Site.Txt", output),
+  ASSERT_EQ(resolveCreatePath(scratch.path().string() + "\\sites\\Site.Txt", output),
             statusOk);
 
-  const std::string file = scratch.at("sites/site.txt");
+  const std::string file = scratch.file("sites/site.txt");
   struct Case {
     std::string first;
     std::string second;
     bool same;
   } cases[] = {
       {file, file, true},
-      {file, scratch.at("sites/../sites/./site.txt"), true},
+      {file, scratch.file("sites/../sites/./site.txt"), true},
       {input, output, true},
-      {file, scratch.at("hard.txt"), true},
-      {file, scratch.at("soft.txt"), true},
-      {file, scratch.at("sites/copy.txt"), false},
-      {file, scratch.at("sites/missing"), false},
-      {scratch.at("sites/missing"), scratch.at("sites/missing"), false},
-      {scratch.at("dangling"), scratch.at("dangling"), false},
+      {file, scratch.file("hard.txt"), true},
+      {file, scratch.file("soft.txt"), true},
+      {scratch.file("sites"), scratch.file("sites") + "/", true},
+      {file, file + "/", false},  // a file is no directory
+      {file, scratch.file("sites/copy.txt"), false},
+      {file, scratch.file("sites/missing"), false},
+      {scratch.file("sites/missing"), scratch.file("sites/missing"), false},
+      {scratch.file("dangling"), scratch.file("dangling"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first + " | " + c.second);

@@ -7,21 +7,20 @@
 #include <filesystem>
 #include <string>
 
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::writeFile;
 
 TEST(SameFile, ComparesFilesNotSpellings) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
-  ASSERT_TRUE(std::filesystem::create_directory(scratch.at("sites")));
-  const std::string file = scratch.at("sites/site.txt");
-  writeFile(file, "same bytes");
-  writeFile(scratch.at("sites/copy.txt"), "same bytes");
-  ASSERT_NE(CreateHardLinkA(scratch.at("hard.txt").c_str(), file.c_str(),
+  const testing::TempDir scratch;
+  ASSERT_TRUE(std::filesystem::create_directory(scratch.file("sites")));
+  const std::string file = scratch.file("sites/site.txt");
+  testing::writeFileText(file, "same bytes");
+  testing::writeFileText(scratch.file("sites/copy.txt"), "same bytes");
+  ASSERT_NE(CreateHardLinkA(scratch.file("hard.txt").c_str(), file.c_str(),
                             nullptr), 0);
 
   std::string upper = file;
@@ -35,13 +34,13 @@ TEST(SameFile, ComparesFilesNotSpellings) {
   } cases[] = {
       {file, file, true},
       {file, upper, true},
-      {file, scratch.at("sites\\..\\sites\\.\\site.txt"), true},
-      {file, scratch.at("hard.txt"), true},
-      {scratch.at("sites"), scratch.at("SITES\\"), true},
-      {file, scratch.at("sites/copy.txt"), false},
-      {file, scratch.at("sites"), false},
-      {file, scratch.at("sites/missing"), false},
-      {scratch.at("sites/missing"), scratch.at("sites/missing"), false},
+      {file, scratch.file("sites\\..\\sites\\.\\site.txt"), true},
+      {file, scratch.file("hard.txt"), true},
+      {scratch.file("sites"), scratch.file("SITES\\"), true},
+      {file, scratch.file("sites/copy.txt"), false},
+      {file, scratch.file("sites"), false},
+      {file, scratch.file("sites/missing"), false},
+      {scratch.file("sites/missing"), scratch.file("sites/missing"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first + " | " + c.second);

@@ -10,7 +10,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -57,8 +58,7 @@ int closeAndReopen(std::initializer_list<int> closed, const std::string& file,
 }
 
 TEST(StandardStreams, ClosedDescriptorsGetTheNullDevice) {
-  testing::ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
+  testing::TempDir scratch;
   const std::initializer_list<int> cases[] = {
       {}, {2}, {1, 2}, {0}, {0, 2}, {0, 1, 2},
   };
@@ -70,7 +70,7 @@ TEST(StandardStreams, ClosedDescriptorsGetTheNullDevice) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-      _exit(closeAndReopen(closed, scratch.at("SITE.QV2"), scratch.at("log")));
+      _exit(closeAndReopen(closed, scratch.file("SITE.QV2"), scratch.file("log")));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

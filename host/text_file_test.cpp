@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "host/safe_output.h"
-#include "host/test_support.h"
+#include "testsupport/file_contents.h"
+#include "testsupport/file_size_limit.h"
+#include "testsupport/temp_dir.h"
 
 namespace qv {
 namespace {
 
-using testing::readFile;
-using testing::writeFile;
+using testing::readFileText;
+using testing::writeFileText;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
 
   // Writes text through a TextFile into a replacement of the listing and
   // commits it; false when any step fails.
@@ -31,8 +32,8 @@ class TextFileTest : public ::testing::Test {
     return listing.close() == statusOk && file.commit() == statusOk;
   }
 
-  testing::ScratchDirectory scratch;
-  const std::string path = scratch.at("SITE.TXT");
+  testing::TempDir scratch;
+  const std::string path = scratch.file("SITE.TXT");
 };
 
 std::string crlf(const std::string& text) {
@@ -53,9 +54,9 @@ TEST_F(TextFileTest, StoresEveryLineFeedAsCarriageReturnAndLineFeed) {
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 20));
-    writeFile(path, "earlier, longer contents that must go");
+    writeFileText(path, "earlier, longer contents that must go");
     ASSERT_TRUE(list(text));
-    EXPECT_EQ(readFile(path), crlf(text));
+    EXPECT_EQ(readFileText(path), crlf(text));
   }
 }
 
@@ -68,7 +69,7 @@ TEST_F(TextFileTest, LineFeedsAroundBlockEnds) {
       SCOPED_TRACE(prefix);
       const std::string text = std::string(prefix, 'x') + "\n\nyy\n";
       ASSERT_TRUE(list(text));
-      EXPECT_EQ(readFile(path), crlf(text));
+      EXPECT_EQ(readFileText(path), crlf(text));
     }
   }
 }
@@ -102,7 +103,7 @@ TEST_F(TextFileTest, ListingThatDoesNotFitKeepsTheEarlierOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lineFeeds);
-    writeFile(path, "earlier listing\r\n");
+    writeFileText(path, "earlier listing\r\n");
     ReplacementFile file;
     ASSERT_EQ(file.create(path), statusOk);
     TextFile listing;
@@ -115,7 +116,7 @@ TEST_F(TextFileTest, ListingThatDoesNotFitKeepsTheEarlierOne) {
     }
     EXPECT_EQ(closed, c.fits ? statusOk : statusFailed);
     EXPECT_EQ(file.commit(), closed);
-    EXPECT_EQ(readFile(path), c.fits ? crlf(std::string(c.lineFeeds, '\n'))
+    EXPECT_EQ(readFileText(path), c.fits ? crlf(std::string(c.lineFeeds, '\n'))
                                      : "earlier listing\r\n");
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"SITE.TXT"});
   }
@@ -146,7 +147,7 @@ TEST_F(TextFileTest, WritesInBlocksNotLines) {
   // write calls of its own. One a line would be 32768.
   EXPECT_LE(after - before, 8);
   ASSERT_EQ(file.commit(), statusOk);
-  EXPECT_EQ(readFile(path).size(), 65536u + 32768u);
+  EXPECT_EQ(readFileText(path).size(), 65536u + 32768u);
 }
 #endif
 

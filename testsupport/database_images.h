@@ -1,100 +1,21 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "db/database.h"
-#include "db/database_file.h"
 #include "db/record_stream.h"
+#include "testsupport/database_records.h"
 
 namespace qv::testing {
-
-// A database file as its records: the tag's version, the header and the
-// subscriber chunks, cut as the writer cuts them.
-struct FileRecords {
-  bool version1 = false;
-  std::vector<std::uint8_t> header;
-  std::vector<std::vector<std::uint8_t>> chunks;
-};
-
-// The older block that upgradeConfigV1 turns into block (the inverse of its
-// moves), with the given tone index for the channels in use and a sealed
-// checksum byte.
-inline void downgradeConfig(const SystemConfig& block, std::uint8_t toneIndex,
-                            std::uint8_t (&older)[configV1Size]) {
-  const auto* current = reinterpret_cast<const std::uint8_t*>(&block);
-  std::memset(older, 0, configV1Size);
-  std::memcpy(older, current, 39);
-  older[39] = toneIndex;
-  std::memcpy(older + 40, current + 39, 140);
-  std::memcpy(older + 180, current + 179, 4);
-  std::memcpy(older + 184, current + 190, 439);
-  std::memcpy(older + 623, current + 661, 15);
-  std::memset(older + 638, 0x5A, 20);
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i + 1 < configV1Size; ++i) sum += older[i];
-  older[configV1Size - 1] = static_cast<std::uint8_t>(-sum);
-}
-
-// The records of a file holding tables; a version-1 file carries the
-// downgraded block with tone index 7.
-inline FileRecords recordsOf(const DatabaseTables& tables, bool version1) {
-  FileRecords records;
-  records.version1 = version1;
-  auto& header = records.header;
-  for (std::uint16_t count : {tables.subscriberCount, tables.profileCount}) {
-    header.push_back(static_cast<std::uint8_t>(count));
-    header.push_back(static_cast<std::uint8_t>(count >> 8));
-  }
-  if (version1) {
-    std::uint8_t older[configV1Size];
-    downgradeConfig(tables.config, 7, older);
-    header.insert(header.end(), older, older + configV1Size);
-  } else {
-    const auto* block = reinterpret_cast<const std::uint8_t*>(&tables.config);
-    header.insert(header.end(), block, block + configSize);
-  }
-  const auto* profiles =
-      reinterpret_cast<const std::uint8_t*>(tables.profiles.data());
-  header.insert(header.end(), profiles,
-                profiles + sizeof(Profile) * tables.profileCount);
-
-  const auto* subscribers =
-      reinterpret_cast<const std::uint8_t*>(tables.subscribers.data());
-  const std::size_t total = sizeof(Subscriber) * tables.subscriberCount;
-  for (std::size_t position = 0; position < total; position += chunkSize) {
-    const std::size_t length = std::min(chunkSize, total - position);
-    records.chunks.emplace_back(subscribers + position,
-                                subscribers + position + length);
-  }
-  return records;
-}
-
-// Writes the records, framed by the tag of their version, with the library's
-// record writer.
-inline Status writeRecords(oqvstr& out, const FileRecords& records) {
-  const FormatTag& tag = records.version1 ? formatTagV1 : formatTagV2;
-  Status status = out.writeRecord(tag.data(), tag.size());
-  if (status == statusOk)
-    status = out.writeRecord(records.header.data(),
-                             static_cast<std::uint16_t>(records.header.size()));
-  for (const auto& chunk : records.chunks)
-    if (status == statusOk)
-      status = out.writeRecord(chunk.data(),
-                               static_cast<std::uint16_t>(chunk.size()));
-  if (status == statusOk) status = out.writeRecord(tag.data(), tag.size());
-  return status;
-}
 
 // A file of either version holding tables. Version 2 goes through the
 // library's writer itself.
 inline Status writeDatabaseFile(const std::string& path, const Database& database,
                                 bool version1) {
   oqvstr out(path.c_str());
-  return version1 ? writeRecords(out, recordsOf(database.tables, true))
+  return version1 ? writeRecords(out, fileRecords(database.tables, true))
                   : database.writeDatabase(out);
 }
 

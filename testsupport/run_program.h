@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/file_size_limit.h"
+
 namespace qv::testing {
 
 struct ProgramResult {
@@ -178,11 +180,8 @@ inline StartedProgram startUnder(const Conditions& conditions,
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
     }
-    if (conditions.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
-      const rlimit limit{*conditions.fileSizeLimit, *conditions.fileSizeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
+    if (conditions.fileSizeLimit && !limitFileSize(*conditions.fileSizeLimit))
+      ::_exit(126);
     for (const std::string& setting : conditions.environment)
       ::putenv(const_cast<char*>(setting.c_str()));
     if (::chdir(conditions.workDir.c_str()) != 0) ::_exit(127);

@@ -1,7 +1,8 @@
 #include "upconv/legacy_converter.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
@@ -13,6 +14,7 @@ LegacyConverter::LegacyConverter(const char* name, Database& database,
                                  const LegacyImage& image)
     : database(database), image(image), name{} {
   std::strncpy(this->name, name, sizeof this->name - 1);
+  profileOfBits.fill(noProfile);
 }
 
 void LegacyConverter::convert() {
@@ -51,17 +53,6 @@ void LegacyConverter::convertSlot(
   // Cannot happen for an image (1100 slots), but a table never overflows.
   if (tables.subscriberCount >= maxSubscribers) return;
 
-  Profile profile;
-  initProfile(profile);
-  profile.type = legacyTypeMap[typeCode];
-  profile.callLimit = legacyCallLimits[attributes >> legacyCallLimitShift];
-  profile.activityTimer = profile.type == 2 ? image[legacyGroupTimerOffset]
-                                            : image[legacyDuplexTimerOffset];
-  profile.options = static_cast<std::uint8_t>(
-      (profile.options & ~optionLine2) | optionLine1 |
-      ((attributes & legacyLine2) != 0 ? optionLine2 : 0));
-  profile.restrictedPrefixMask = (attributes & legacyRestricted) != 0 ? 1 : 0;
-
   // Digit positions 1 to 5; a nibble that is no digit is passed over, not
   // taken as the end of the number.
   char digits[6];
@@ -83,48 +74,58 @@ void LegacyConverter::convertSlot(
   bcdToInt(slot.data() + legacyPageByte, page);
   subscriber.page = static_cast<std::int16_t>(page);  // at most 16665
   subscriber.enabled = (attributes & legacyInService) != 0 ? 1 : 0;
-  subscriber.profile = static_cast<std::uint8_t>(findOrAddProfile(profile));
+  subscriber.profile = profileIndexOf(attributes);
 
   tables.subscribers[tables.subscriberCount] = subscriber;
   ++tables.subscriberCount;
 }
 
-std::uint16_t LegacyConverter::findOrAddProfile(const Profile& profile) {
+std::uint8_t LegacyConverter::profileIndexOf(std::uint8_t attributes) {
+  std::uint8_t& index = profileOfBits[attributes & profileBits];
+  if (index != noProfile) return index;
+
+  const std::uint8_t typeCode = attributes & legacyTypeMask;
+  Profile profile;
+  initProfile(profile);
+  profile.type = legacyTypeMap[typeCode];
+  profile.callLimit = legacyCallLimits[attributes >> legacyCallLimitShift];
+  profile.activityTimer = profile.type == 2 ? image[legacyGroupTimerOffset]
+                                            : image[legacyDuplexTimerOffset];
+  profile.options = static_cast<std::uint8_t>(
+      (profile.options & ~optionLine2) | optionLine1 |
+      ((attributes & legacyLine2) != 0 ? optionLine2 : 0));
+  profile.restrictedPrefixMask = (attributes & legacyRestricted) != 0 ? 1 : 0;
+
+  // At most legacyDistinctProfiles values of the profile bits occur in
+  // occupied slots, fewer than the table holds: this never writes past it.
   DatabaseTables& tables = database.tables;
-  // A plain loop with compareProfiles stands for the linear search lfind,
-  // which is not part of standard C++.
-  for (std::uint16_t index = 0; index < tables.profileCount; ++index) {
-    if (compareProfiles(&tables.profiles[index], &profile) == 0) return index;
-  }
-  // A new profile on a full table has no place. Nothing is written; the
-  // subscriber gets the last profile in use, so its index stays valid. An
-  // image never gets here (at most 96 distinct profiles).
-  if (tables.profileCount >= maxProfiles) return maxProfiles - 1;
-  tables.profiles[tables.profileCount] = profile;
-  return tables.profileCount++;
+  index = static_cast<std::uint8_t>(tables.profileCount);
+  tables.profiles[index] = profile;
+  ++tables.profileCount;
+  return index;
 }
 
+// Equal numbers keep the order of their slots: C libraries order equal
+// keys differently in qsort, and the same image must give the same file on
+// every host. Each key holds the number and then the record's place, so no
+// two keys are equal and a plain integer sort gives that order; the records
+// then move once each.
 void LegacyConverter::sortSubscribers() {
   DatabaseTables& tables = database.tables;
-  std::qsort(tables.subscribers.data(), tables.subscriberCount,
-             sizeof(Subscriber), compareSubscriberNumbers);
-}
-
-int LegacyConverter::compareProfiles(const void* first, const void* second) {
-  const auto* a = static_cast<const std::uint8_t*>(first);
-  const auto* b = static_cast<const std::uint8_t*>(second);
-  for (std::size_t i = 0; i < sizeof(Profile); ++i) {
-    if (a[i] != b[i]) return a[i] - b[i];
+  const std::size_t count = tables.subscriberCount;
+  std::vector<std::uint64_t> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Copied out of the packed record, the number is shifted into the
+    // unsigned range with its order kept.
+    const std::int32_t number = tables.subscribers[i].number;
+    const std::uint32_t ordered = static_cast<std::uint32_t>(number) ^ 0x80000000u;
+    keys[i] = std::uint64_t{ordered} << 32 | i;
   }
-  return 0;
-}
-
-int LegacyConverter::compareSubscriberNumbers(const void* first,
-                                              const void* second) {
-  // Copied out of the packed records: the numbers are not aligned.
-  const std::int32_t a = static_cast<const Subscriber*>(first)->number;
-  const std::int32_t b = static_cast<const Subscriber*>(second)->number;
-  return (a > b) - (a < b);
+  std::sort(keys.begin(), keys.end());
+  const std::vector<Subscriber> unsorted(tables.subscribers.begin(),
+                                         tables.subscribers.begin() + count);
+  for (std::size_t i = 0; i < count; ++i)
+    tables.subscribers[i] = unsorted[keys[i] & 0xFFFFFFFFu];
 }
 
 }  // namespace qv

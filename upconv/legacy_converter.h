@@ -36,25 +36,32 @@ class LegacyConverter {
   LegacyConverter(const char* name, Database& database,
                   const LegacyImage& image);
 
-  // Call once, on a database whose subscriberCount is 0.
+  // Call once, on a database whose subscriberCount is 0. Subscribers with
+  // equal numbers keep the order of their slots, on every host.
   void convert();
 
-  // The steps of convert, public so that tests can drive them one by one.
+ private:
   void convertSystemFields();
   void convertSlot(std::span<const std::uint8_t, legacySlotSize> slot);
-  [[nodiscard]] std::uint16_t findOrAddProfile(const Profile& profile);
+  [[nodiscard]] std::uint8_t profileIndexOf(std::uint8_t attributes);
   void sortSubscribers();
 
-  // qsort-style comparisons. compareProfiles gives 0 for equal records, else
-  // the difference of the first unequal bytes taken unsigned;
-  // compareSubscriberNumbers orders two Subscriber records by number.
-  static int compareProfiles(const void* first, const void* second);
-  static int compareSubscriberNumbers(const void* first, const void* second);
+  // The attribute bits that make a slot's profile: all but "in service".
+  // The two activity timers are the same for every slot of an image, so
+  // slots whose bits agree get equal profiles and slots whose bits differ
+  // get different ones (type, call limit, line 2 or restricted differ).
+  static constexpr std::uint8_t profileBits =
+      static_cast<std::uint8_t>(~legacyInService);
+  static constexpr std::uint8_t noProfile = 0xFF;
+  static_assert(legacyDistinctProfiles < noProfile);
 
- private:
   Database& database;
   const LegacyImage& image;
   char name[10];  // the database name and its terminating zero byte
+  // Profile index of each value of the profile bits, noProfile until a
+  // slot with that value is met: profiles keep their order of first
+  // occurrence, and finding one is a single look-up.
+  std::array<std::uint8_t, 256> profileOfBits;
 };
 
 }  // namespace qv

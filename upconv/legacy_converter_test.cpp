@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -285,6 +284,34 @@ TEST_F(LegacyConversion, SubscribersAreSortedByNumber) {
   const Subscriber& last = tables().subscribers[4];
   EXPECT_EQ(std::int16_t{last.page}, 1);
   EXPECT_EQ(+tables().profiles[last.profile].type, 2);
+  // The two 11s keep the order of their slots, 2 before 4.
+  EXPECT_EQ(std::int16_t{tables().subscribers[2].page}, 3);
+  EXPECT_EQ(std::int16_t{tables().subscribers[3].page}, 5);
+}
+
+// Every slot occupied, with only seven numbers among them: each number's
+// subscribers must come out in the order of their slots, whatever the
+// host's sort does with equal keys. The page marks the slot.
+TEST_F(LegacyConversion, EqualNumbersKeepTheOrderOfTheirSlots) {
+  const char* const numbers[] = {"5", "00", "99999", "5", "123", "0", "77"};
+  for (std::size_t i = 0; i < legacySlotCount; ++i) {
+    const char* digits = numbers[(i * 5 + i / 13) % std::size(numbers)];
+    builder.slot(i, {static_cast<std::uint8_t>(i % 3 + 1),
+                     static_cast<std::uint8_t>(i % 8), false, false, true,
+                     digits, static_cast<std::uint16_t>(i)});
+  }
+  convert();
+  ASSERT_EQ(tables().subscriberCount, legacySlotCount);
+  for (std::size_t i = 1; i < legacySlotCount; ++i) {
+    const Subscriber& before = tables().subscribers[i - 1];
+    const Subscriber& after = tables().subscribers[i];
+    const std::int32_t a = before.number, b = after.number;
+    ASSERT_LE(a, b) << "at " << i;
+    if (a == b) {
+      ASSERT_LT(std::int16_t{before.page}, std::int16_t{after.page})
+          << "number " << a << " at " << i;
+    }
+  }
 }
 
 // Every slot occupied, the first 96 covering every profile the legacy
@@ -342,68 +369,6 @@ TEST_F(LegacyConversion, FullImageGivesAllSubscribersAndAll96Profiles) {
     EXPECT_EQ(+profile.activityTimer, entry.typeCode == group ? 60 : 40);
     EXPECT_EQ(+profile.options, entry.line2 ? 0x07 : 0x05);
     EXPECT_EQ(+profile.restrictedPrefixMask, entry.restricted ? 1 : 0);
-  }
-}
-
-// The profile table sits right before the configuration block, so a write
-// past its end would land in the block.
-TEST(LegacyConverterProfiles, FullTableTakesNoFurtherProfile) {
-  auto database = std::make_unique<Database>();
-  const LegacyImage image{};
-  LegacyConverter converter("FULL", *database, image);
-  DatabaseTables& tables = database->tables;
-  tables.profileCount = 0;
-  for (std::uint8_t i = 0; i < maxProfiles; ++i) {
-    Profile profile = defaultProfile;
-    profile.priority = i;
-    ASSERT_EQ(converter.findOrAddProfile(profile), i);
-  }
-  ASSERT_EQ(tables.profileCount, maxProfiles);
-
-  SystemConfig before;
-  std::memcpy(&before, &tables.config, sizeof before);
-  Profile fresh = defaultProfile;
-  fresh.priority = 200;
-  EXPECT_EQ(converter.findOrAddProfile(fresh), maxProfiles - 1);
-  EXPECT_EQ(tables.profileCount, maxProfiles);
-  EXPECT_EQ(std::memcmp(&before, &tables.config, sizeof before), 0);
-  EXPECT_EQ(+tables.profiles[maxProfiles - 1].priority, maxProfiles - 1);
-
-  Profile known = defaultProfile;
-  known.priority = 50;
-  EXPECT_EQ(converter.findOrAddProfile(known), 50);
-}
-
-TEST(LegacyConverterProfiles, CompareGivesDifferenceOfFirstUnequalBytes) {
-  Profile a = defaultProfile;
-  Profile b = defaultProfile;
-  EXPECT_EQ(LegacyConverter::compareProfiles(&a, &b), 0);
-  b.callLimit = 0xF058;  // byte 2 differs: 02 against F0
-  EXPECT_EQ(LegacyConverter::compareProfiles(&a, &b), 0x02 - 0xF0);
-  EXPECT_EQ(LegacyConverter::compareProfiles(&b, &a), 0xF0 - 0x02);
-  b = defaultProfile;
-  b.options ^= optionCourtesyBeep;  // a single option bit counts
-  EXPECT_LT(LegacyConverter::compareProfiles(&a, &b), 0);
-  b = defaultProfile;
-  b.overridePrefixMask = 1;  // and so does the last byte
-  EXPECT_NE(LegacyConverter::compareProfiles(&a, &b), 0);
-}
-
-TEST(LegacyConverterSubscribers, CompareOrdersFullRangeWithoutOverflow) {
-  struct Case {
-    std::int32_t first, second;
-    int sign;
-  } cases[] = {
-      {1, 111110, -1}, {111110, 1, 1}, {5, 5, 0},
-      {INT32_MIN, INT32_MAX, -1}, {INT32_MAX, -1, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.first);
-    Subscriber a{}, b{};
-    a.number = c.first;
-    b.number = c.second;
-    const int result = LegacyConverter::compareSubscriberNumbers(&a, &b);
-    EXPECT_EQ((result > 0) - (result < 0), c.sign);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "codec/subscriber_number.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/file_contents.h"
 #include "upconv/legacy_converter.h"
 #include "upconv/sample_image.h"
 

@@ -11,6 +11,7 @@
 #include "db/system_config.h"
 #include "testsupport/hex_file.h"
 #include "testsupport/run_program.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {

@@ -49,6 +49,8 @@ Status loadImage(const char* typedPath, LegacyImage& image,
   if (!std::filesystem::is_regular_file(hostPath, ignored)) return statusFailed;
   std::FILE* file = std::fopen(hostPath.c_str(), "rb");
   if (file == nullptr) return statusFailed;
+  // Unbuffered, the image goes straight into its buffer with one call.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   const std::size_t read = std::fread(image.data(), 1, image.size(), file);
   std::fclose(file);  // opened for reading only: nothing to lose here
   return read == image.size() ? statusOk : statusFailed;

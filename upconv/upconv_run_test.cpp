@@ -11,10 +11,10 @@
 
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "upconv/legacy_converter.h"
-#include "upconv/legacy_image_builder.h"
 #include "upconv/sample_image.h"
 
 namespace qv {
@@ -32,48 +32,18 @@ Bytes bytesOf(const LegacyImage& image) {
   return Bytes(image.begin(), image.end());
 }
 
-#ifndef _WIN32
-// An image with enough subscribers that the database file (about 12 KB)
-// holds a subscriber chunk of 11000 bytes, far past a small size limit.
-LegacyImage largeImage() {
-  LegacyImageBuilder builder;
-  char digits[6];
-  for (std::size_t i = 0; i < legacySlotCount; ++i) {
-    std::snprintf(digits, sizeof digits, "%05zu", i);
-    builder.slot(i, {static_cast<std::uint8_t>(i % 3 + 1), 2, true, false,
-                     true, digits, static_cast<std::uint16_t>(i)});
-  }
-  return builder.image();
-}
-#endif
-
 class UpconvProgram : public ::testing::Test {
  protected:
   testing::ProgramResult run(const Strings& args) {
     return testing::runProgram(UPCONV_PROGRAM, args, dir.path().string());
   }
 
-#ifndef _WIN32
-  // Runs upconv with the size of the files it writes limited.
-  testing::ProgramResult runLimited(std::size_t bytes, const Strings& args) {
-    Strings all = {std::to_string(bytes), UPCONV_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    return testing::runProgram(WITH_FILE_SIZE_LIMIT, all, dir.path().string());
-  }
-#endif
-
   void writeImage(const std::string& name, const Bytes& bytes) {
     testing::writeFileBytes(dir.file(name), bytes);
   }
 
   // The names in the directory, sorted: shows stray temporary files.
-  Strings entries() const {
-    Strings names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  Strings entries() const { return dir.entries(); }
 
   // Reads a written database file back; null when it does not read.
   std::unique_ptr<Database> readBack(const std::string& name) {
@@ -358,31 +328,6 @@ TEST_F(UpconvProgram, ParallelRunsReplacingOneFile) {
 }
 
 #ifndef _WIN32
-// The database of an image without subscribers (774 bytes) fails just past
-// the limit of 100 bytes, the large image's file far past its limit of 5000;
-// either way the write of the collected records fails when the stream is
-// flushed.
-TEST_F(UpconvWriteFailure, FileSizeLimitReached) {
-  struct Case {
-    const char* what;
-    Bytes image;
-    std::size_t limit;
-  } cases[] = {
-      {"at the close", Bytes(legacyImageSize, 0), 100},
-      {"part-way", bytesOf(largeImage()), 5000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    writeImage("IMAGE.410", c.image);
-    expectWriteFailure(runLimited(c.limit, {"IMAGE.410", "site"}));
-  }
-  // The same limit lets a file fit that is small enough.
-  const testing::ProgramResult fits =
-      runLimited(1u << 20, {"IMAGE.410", "site"});
-  EXPECT_EQ(fits.exitStatus, 0);
-  EXPECT_NE(readBack("SITE.QV2"), nullptr);
-}
-
 // Failing system calls injected by strace, where it works on this host.
 TEST_F(UpconvWriteFailure, FlushOrRenameFails) {
   if (testing::runProgram("/bin/sh",

@@ -11,7 +11,6 @@
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
 #include "host/safe_output.h"
-#include "host/text_file.h"
 #include "upconv/legacy_converter.h"
 
 namespace qv::web {
@@ -46,7 +45,7 @@ bool timeLibraryWork(const std::string& directory, int rounds,
     oqvstr out(databasePath.c_str());
     if (full->writeDatabase(out) != statusOk) return false;
   }
-  const LegacyImage image = bench::fullLegacyImage(true);
+  const LegacyImage image = bench::legacyImage(legacySlotCount, legacyDistinctProfiles);
 
   std::vector<double> readAndList;
   std::vector<double> convert;
@@ -58,13 +57,13 @@ bool timeLibraryWork(const std::string& directory, int rounds,
       if (database->readDatabase(in) != statusOk) return false;
       // Written and then discarded, as the native listing benchmark does:
       // committing adds the disk's flush, which is no work of the library.
-      ReplacementFile file;
-      TextFile text;
-      if (file.create(listingPath) != statusOk || text.open(file) != statusOk)
-        return false;
-      ReportWriter writer(*database, text.stream());
+      std::string listing;
+      ReportWriter writer(*database, listing);
       const Status written = writer.writeReport();
-      if (text.close() != statusOk || written != statusOk) return false;
+      ReplacementFile file;
+      if (written != statusOk || file.create(listingPath) != statusOk ||
+          file.write(listing.data(), listing.size()) != statusOk)
+        return false;
       file.discard();
     }
     readAndList.push_back(millisecondsPerCall(start));

@@ -8,7 +8,7 @@ namespace qv::web {
 // image, the median of the rounds (each round times a batch of calls),
 // from and to files in directory:
 // - readAndList: readDatabase of a database of 4096 subscribers and 99
-//   profiles, then its listing through the listing stream;
+//   profiles, then its listing, made in memory and written to a file;
 // - convert: a QV-410 image with every slot occupied and all 96 distinct
 //   profiles converted into a fresh Database and written with
 //   writeDatabase.

@@ -1,8 +1,9 @@
 # cmake -DBUILD_DIR=DIR -DPREFIX=DIR -DWORK_DIR=DIR -DSAMPLE=FILE
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
-# two programs and their manual pages arrive. Then runs the installed
-# programs, and nothing from the build tree, on the sample image in WORK_DIR.
+# two programs, their manual pages and the license arrive, laid out as the
+# packages have them. Then runs the installed programs, and nothing from the
+# build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
 file(REMOVE_RECURSE ${PREFIX} ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -15,15 +16,24 @@ endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected bin/dblist${SUFFIX} bin/upconv${SUFFIX}
-    share/man/man1/dblist.1 share/man/man1/upconv.1)
+if(SUFFIX STREQUAL ".exe")
+  # One folder, as the zip has it; the pages as HTML.
+  set(bin "")
+  set(expected LICENSE-mingw-w64.txt LICENSE.txt README.txt dblist.exe
+      dblist.html upconv.exe upconv.html)
+else()
+  set(bin bin/)
+  set(expected bin/dblist bin/upconv
+      share/doc/qv420tools/changelog.Debian.gz share/doc/qv420tools/copyright
+      share/man/man1/dblist.1.gz share/man/man1/upconv.1.gz)
+endif()
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()
 
 # Runs one installed program and checks its status and its last message.
 function(run_installed program status message)
-  execute_process(COMMAND ${EMULATOR} ${PREFIX}/bin/${program}${SUFFIX} ${ARGN}
+  execute_process(COMMAND ${EMULATOR} ${PREFIX}/${bin}${program}${SUFFIX} ${ARGN}
     WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE "\r\n" "\n" err "${err}")
