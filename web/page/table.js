@@ -42,6 +42,7 @@ window.QvTable = (() => {
     box.setAttribute("role", "region");
     box.setAttribute("aria-labelledby", headingId);
     const table = element("table");
+    table.setAttribute("aria-labelledby", headingId);
     const head = element("thead");
     const headRow = element("tr");
     const body = element("tbody");

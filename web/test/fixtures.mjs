@@ -16,6 +16,7 @@ export const artifactDir = resolve(process.env.QV_WEB_ARTIFACTS ?? join(sourceDi
 const programs = {
   upconv: join(nativeBuild, "upconv/upconv"),
   dblist: join(nativeBuild, "dblist/dblist"),
+  qvdb: join(nativeBuild, "qvdb/qvdb"),
 };
 
 export function temporaryDirectory(label) {
@@ -46,24 +47,43 @@ export function filesIn(directory, except = []) {
 const wholeSecond = () => Math.floor(Date.now() / 1000);
 
 // Runs the commands in order in a fresh directory holding the input, and
-// stops after one that fails, as the page does. upconv stamps the database
-// with the current second: the runs are repeated until they fall within one
-// second, which the page is then given as its clock.
-export function runNative(inputPath, commands) {
+// stops after one that fails, as the page does. Then, when databaseFile is
+// given, qvdb checks it and exports it as JSON and, when that succeeds, each
+// table as CSV, as the page does; what an export writes to its standard
+// output is kept under the name the page gives it. upconv stamps the
+// database with the current second: the runs are repeated until they fall
+// within one second, which the page is then given as its clock.
+export function runNative(inputPath, commands, databaseFile) {
   for (let attempt = 0; attempt < 5; ++attempt) {
     const directory = temporaryDirectory("native");
     copyFileSync(inputPath, join(directory, basename(inputPath)));
     const second = wholeSecond();
     const runs = [];
-    for (const [program, ...args] of commands) {
+    const execute = ([program, ...args]) => {
       const run = spawnSync(programs[program], args, { cwd: directory });
       if (run.error) throw run.error;
       runs.push({ command: [program, ...args].join(" "), messages: run.stderr.toString("latin1"), status: run.status });
-      if (run.status !== 0) break;
+      return run;
+    };
+    for (const command of commands) {
+      if (execute(command).status !== 0) break;
     }
     const outputs = filesIn(directory, [basename(inputPath)]);
+    let checkReport = null;
+    if (databaseFile) {
+      checkReport = execute(["qvdb", "check", databaseFile]).stdout.toString("latin1");
+      const name = databaseFile.replace(/\.[^.]*$/, "");
+      const json = execute(["qvdb", "export", databaseFile]);
+      if (json.status === 0) {
+        outputs[`${name}.json`] = json.stdout;
+        for (const table of ["subscribers", "profiles", "prefixes"]) {
+          const csv = execute(["qvdb", "export", databaseFile, "--format", "csv", "--table", table]);
+          if (csv.status === 0) outputs[`${name}-${table}.csv`] = csv.stdout;
+        }
+      }
+    }
     rmSync(directory, { recursive: true, force: true });
-    if (wholeSecond() === second) return { runs, outputs, second };
+    if (wholeSecond() === second) return { runs, outputs, checkReport, second };
   }
   throw new Error("the native runs never fitted into one second");
 }

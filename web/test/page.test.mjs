@@ -44,17 +44,28 @@ test("keyboard alone: Tab reaches every control in order and Enter works them", 
   await waitForSession(page, 0);
   assert.match(await page.$eval("#listing", (e) => e.textContent), /^QV-420 Configuration Database\n/);
 
-  // After the sample: the downloads, then the listing, which scrolls by
-  // keyboard since it takes the focus.
+  // After the sample: the downloads, the check report, the tables' filters
+  // and sort buttons, then the listing; the boxes scroll by keyboard since
+  // they take the focus.
   const reached = [];
-  for (let i = 0; i < 12; ++i) {
+  for (let i = 0; i < 60 && !reached.includes("listing"); ++i) {
     await page.keyboard.press("Tab");
-    reached.push(await page.evaluate(() =>
-      document.activeElement.dataset.file ?? document.activeElement.id));
+    reached.push(await page.evaluate(() => {
+      const at = document.activeElement;
+      return at.dataset.file ?? (at.id || at.textContent.trim());
+    }));
   }
-  for (const name of ["SAMPLE.QV2", "SAMPLE.TXT", "listing"]) {
+  for (const name of ["SAMPLE.QV2", "SAMPLE.TXT", "SAMPLE.json", "SAMPLE-subscribers.csv",
+    "check-report", "subscribers-filter", "Number", "profiles-filter", "listing"]) {
     assert.ok(reached.includes(name), `${name} not reached: ${reached}`);
   }
+  // Enter on a heading's button sorts by that column, descending the
+  // second time.
+  const numberButton = await page.$("#subscribers th button");
+  await numberButton.focus();
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.$eval("#subscribers th", (th) => th.getAttribute("aria-sort")), "descending");
   await page.focus("#listing");
   await page.keyboard.press("PageDown");
   await page.waitForFunction(() => document.querySelector("#listing").scrollTop > 0,
@@ -161,13 +172,12 @@ test("a screenshot of the loaded sample", async () => {
 
 test("a full database and a full image never block the page for 100 ms", async () => {
   const { page } = await openPage(chromium.browser);
-  // Long tasks (over 50 ms) as the browser reports them, and the largest gap
-  // between two animation frames, which shows shorter blocks too.
+  // The start (the module compiled, the sample run once unseen) is kept as a
+  // figure; it shows no database.
+  figures.longestStartTaskMs = await page.evaluate(() => Math.round(Math.max(0, ...window.longTasks)));
+  // The largest gap between two animation frames shows shorter blocks too.
   await page.evaluate(() => {
     window.longTasks = [];
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
-    }).observe({ type: "longtask" });
     window.largestFrameGap = 0;
     let last = performance.now();
     const frame = (now) => {
@@ -184,6 +194,10 @@ test("a full database and a full image never block the page for 100 ms", async (
     await page.focus("#listing");
     for (let i = 0; i < 5; ++i) await page.keyboard.press("PageDown");
     await page.keyboard.press("End");
+    await page.focus("#subscribers .table-box");
+    for (let i = 0; i < 5; ++i) await page.keyboard.press("PageDown");
+    await page.keyboard.press("End");
+    await page.click("#subscribers th button");
   }
   await new Promise((done) => setTimeout(done, 300));
   const { longTasks, largestFrameGap } = await page.evaluate(() =>
@@ -242,5 +256,54 @@ test("the security policy forbids every request and all inline code but the page
   });
   // Blocked before anything went out: nothing came back.
   assert.deepEqual(responses.filter((url) => url.startsWith("http")), []);
+  await page.close();
+});
+
+test("the subscriber table of a full database: rows in view only, sorted, filtered", async () => {
+  const { page } = await openPage(chromium.browser, { viewport: { width: 1280, height: 900 } });
+  await chooseFile(page, join(inputs, "FULL.QV2"));
+  const table = () => page.$eval("#subscribers", (root) => {
+    const rows = [...root.querySelectorAll("tbody tr:not(.spacer)")];
+    return {
+      count: root.querySelector("[role=status]").textContent,
+      rowCount: root.querySelector("table").getAttribute("aria-rowcount"),
+      drawn: rows.length,
+      first: rows.length ? [...rows[0].cells].map((cell) => cell.textContent) : null,
+      last: rows.length ? rows[rows.length - 1].getAttribute("aria-rowindex") : null,
+      numbers: rows.map((row) => row.cells[0].textContent),
+    };
+  });
+  // The export's first subscriber is the first row, as the file holds them.
+  const json = await page.$$eval("#downloads button", (buttons) => buttons.map((b) => b.dataset.file));
+  assert.ok(json.includes("FULL.json"));
+  let shown = await table();
+  assert.equal(shown.count, "4096 rows");
+  assert.equal(shown.rowCount, "4097");
+  assert.ok(shown.drawn < 100, `${shown.drawn} rows in the document`);
+  assert.deepEqual(shown.first, ["0", "0", "0", "no", "no", "1"]);
+
+  // Scrolled to the end, the last subscriber is drawn.
+  await page.$eval("#subscribers .table-box", (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => {
+    const rows = document.querySelectorAll("#subscribers tbody tr:not(.spacer)");
+    return rows[rows.length - 1].getAttribute("aria-rowindex") === "4097";
+  });
+
+  // Sorted by number, descending: the longest digit texts first.
+  await page.$eval("#subscribers .table-box", (box) => { box.scrollTop = 0; });
+  await page.click("#subscribers th button");
+  await page.click("#subscribers th button");
+  shown = await table();
+  assert.ok(shown.numbers.every((n, i) => i === 0 || n.length < shown.numbers[i - 1].length
+    || (n.length === shown.numbers[i - 1].length && n <= shown.numbers[i - 1])), shown.numbers.join());
+
+  // Filtered: every row holds the text typed, and the count says how many.
+  await page.type("#subscribers-filter", "409");
+  shown = await table();
+  assert.match(shown.count, /^\d+ of 4096 rows$/);
+  assert.ok(shown.drawn > 0);
+  const cells = await page.$$eval("#subscribers tbody tr:not(.spacer)",
+    (rows) => rows.map((row) => row.textContent));
+  assert.ok(cells.every((text) => text.includes("409")));
   await page.close();
 });

@@ -21,6 +21,13 @@ export async function openPage(browser, options = {}) {
     }
   });
   if (options.viewport) await page.setViewport(options.viewport);
+  // Long tasks (over 50 ms) as the browser reports them, from the start.
+  await page.evaluateOnNewDocument(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: "longtask" });
+  });
   if (options.scheme) {
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: options.scheme }]);
   }
@@ -95,13 +102,13 @@ export async function downloadAll(page, directory) {
   return files;
 }
 
-// The listing as the page shows it, read the way a person reads it: the box
-// is scrolled from top to bottom and the lines in view are taken at each
-// step. null when the page shows no listing.
-export async function shownListing(page) {
-  if (await page.$eval("#listing-section", (section) => section.hidden)) return null;
-  return page.evaluate(async () => {
-    const box = document.querySelector("#listing");
+// A long text as the page shows it (the listing, the check report), read
+// the way a person reads it: the box is scrolled from top to bottom and the
+// lines in view are taken at each step. null when the box is not shown.
+export async function shownText(page, boxSelector) {
+  if (await page.$eval(boxSelector, (box) => box.closest("[hidden]") !== null)) return null;
+  return page.evaluate(async (selector) => {
+    const box = document.querySelector(selector);
     const pre = box.querySelector("pre");
     const lines = [];
     const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
@@ -114,5 +121,8 @@ export async function shownListing(page) {
     }
     box.scrollTop = 0;
     return `${lines.join("\n")}\n`;
-  });
+  }, boxSelector);
 }
+
+export const shownListing = (page) => shownText(page, "#listing");
+export const shownCheckReport = (page) => shownText(page, "#check-report");

@@ -38,8 +38,20 @@ EMSCRIPTEN_KEEPALIVE int qvweb_open(const char* fileName,
   return session.kind == qv::web::InputKind::legacyImage ? 0 : 1;
 }
 
+// Runs qvdb on the session's database file: 0 check, 1 the JSON export,
+// 2 to 4 the CSV exports of subscribers, profiles and prefixes. Returns the
+// run's exit status, or -1 when there is no database file to run it on.
+EMSCRIPTEN_KEEPALIVE int qvweb_qvdb(int run) {
+  if (session.databaseFile.empty() || run < 0 || run > 4) return -1;
+  qv::web::runQvdbOn(session, static_cast<qv::web::QvdbRun>(run));
+  return session.runs.back().status;
+}
+
 EMSCRIPTEN_KEEPALIVE int qvweb_run_count() {
   return static_cast<int>(session.runs.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_program(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).program.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* qvweb_run_command(int index) {
   return session.runs.at(static_cast<std::size_t>(index)).command.c_str();
@@ -49,6 +61,10 @@ EMSCRIPTEN_KEEPALIVE const char* qvweb_run_messages(int index) {
 }
 EMSCRIPTEN_KEEPALIVE int qvweb_run_status(int index) {
   return session.runs.at(static_cast<std::size_t>(index)).status;
+}
+// What a check wrote to its standard output: the report.
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_output(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).output.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int qvweb_output_count() {

@@ -13,6 +13,7 @@
 #include "db/record_stream.h"
 #include "dblist/dblist_run.h"
 #include "dblist/path_parts.h"
+#include "qvdb/qvdb_run.h"
 #include "upconv/upconv_run.h"
 
 namespace qv::web {
@@ -21,7 +22,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using RunFunction = int (*)(int, char**, std::FILE*);
+// A program's run as its main calls it, with its standard output and error.
+using RunFunction = int (*)(int, char**, std::FILE*, std::FILE*);
+
+// upconv and dblist write nothing to their standard output.
+int upconvRun(int argc, char** argv, std::FILE*, std::FILE* err) {
+  return runUpconv(argc, argv, err);
+}
+int dblistRun(int argc, char** argv, std::FILE*, std::FILE* err) {
+  return runDblist(argc, argv, err);
+}
+
+// A stream into memory; close() gives everything written to it.
+struct MemoryStream {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+
+  MemoryStream() {
+    if (stream == nullptr) std::abort();  // out of memory, as for any allocation
+  }
+  ~MemoryStream() { std::free(text); }
+  std::string close() {
+    std::fclose(stream);
+    return std::string(text, size);
+  }
+};
 
 bool hasDatabaseExtension(std::string_view fileName) {
   const std::size_t dot = fileName.rfind('.');
@@ -49,9 +75,18 @@ std::string typed(std::string_view argument) {
   return '"' + std::string(argument) + '"';
 }
 
-// Runs one program as its main would, its error stream caught in memory.
+// The part of a file name before its last dot.
+std::string_view stemOf(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? fileName
+                                                   : fileName.substr(0, dot);
+}
+
+// Runs one program as its main would, its standard streams caught in
+// memory.
 ProgramRun runProgram(RunFunction run, std::vector<std::string> arguments) {
   ProgramRun result;
+  result.program = arguments.front();
   for (const std::string& argument : arguments) {
     if (!result.command.empty()) result.command += ' ';
     result.command += typed(argument);
@@ -60,22 +95,13 @@ ProgramRun runProgram(RunFunction run, std::vector<std::string> arguments) {
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* err = open_memstream(&text, &size);
-  if (err == nullptr) std::abort();  // out of memory, as for any allocation
-  result.status = run(static_cast<int>(arguments.size()), argv.data(), err);
-  std::fclose(err);
-  result.messages.assign(text, size);
-  std::free(text);
+  MemoryStream out;
+  MemoryStream err;
+  result.status = run(static_cast<int>(arguments.size()), argv.data(), out.stream,
+                      err.stream);
+  result.output = out.close();
+  result.messages = err.close();
   return result;
-}
-
-// The part of a file name before its last dot.
-std::string_view stemOf(std::string_view fileName) {
-  const std::size_t dot = fileName.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? fileName
-                                                   : fileName.substr(0, dot);
 }
 
 }  // namespace
@@ -117,16 +143,21 @@ SessionResult runSession(const std::string& workDirectory,
   SessionResult result;
   result.kind = kindOf(fileName, bytes);
   std::string storedInput;
+  std::string& databaseFile = result.databaseFile;
   if (result.kind == InputKind::legacyImage) {
     storedInput = std::string(fileName);
     const std::string name(databaseName.empty() ? stemOf(fileName) : databaseName);
     (void)writeBytes(storedInput, bytes);  // a failure shows as upconv's
-    result.runs.push_back(runProgram(runUpconv, {"upconv", storedInput, name}));
+    result.runs.push_back(runProgram(upconvRun, {"upconv", storedInput, name}));
     if (result.runs.back().status == 0) {
+      std::string written;
       for (const auto& entry : fs::directory_iterator(".", ignored)) {
-        const std::string written = entry.path().filename().string();
-        if (written != storedInput && hasDatabaseExtension(written))
-          result.runs.push_back(runProgram(runDblist, {"dblist", written}));
+        const std::string file = entry.path().filename().string();
+        if (file != storedInput && hasDatabaseExtension(file)) written = file;
+      }
+      if (!written.empty()) {
+        result.runs.push_back(runProgram(dblistRun, {"dblist", written}));
+        databaseFile = written;
       }
     }
   } else {
@@ -135,10 +166,11 @@ SessionResult runSession(const std::string& workDirectory,
     ReportPaths paths;
     if (deriveReportPaths(fileName, paths) == statusOk) {
       storedInput = paths.input;
-      (void)writeBytes(storedInput, bytes);  // a failure shows as dblist's
+      // A failure shows as dblist's; qvdb is then given nothing to read.
+      if (writeBytes(storedInput, bytes)) databaseFile = storedInput;
     }
     result.runs.push_back(
-        runProgram(runDblist, {"dblist", std::string(fileName)}));
+        runProgram(dblistRun, {"dblist", std::string(fileName)}));
   }
 
   for (const auto& entry : fs::directory_iterator(".", ignored)) {
@@ -149,6 +181,31 @@ SessionResult runSession(const std::string& workDirectory,
   std::sort(result.outputs.begin(), result.outputs.end(),
             [](const OutputFile& a, const OutputFile& b) { return a.name < b.name; });
   return result;
+}
+
+void runQvdbOn(SessionResult& result, QvdbRun run) {
+  if (result.databaseFile.empty()) return;
+  const std::string& file = result.databaseFile;
+  const std::string name(stemOf(file));
+  std::vector<std::string> arguments{"qvdb", run == QvdbRun::check ? "check" : "export", file};
+  std::string outputName;  // empty: the data stays with the run
+  if (run == QvdbRun::exportJson) {
+    outputName = name + ".json";
+  } else if (run != QvdbRun::check) {
+    static constexpr const char* tables[] = {"subscribers", "profiles", "prefixes"};
+    const std::string table =
+        tables[static_cast<int>(run) - static_cast<int>(QvdbRun::exportSubscribers)];
+    arguments.insert(arguments.end(), {"--format", "csv", "--table", table});
+    outputName = name + "-" + table + ".csv";
+  }
+  ProgramRun done = runProgram(qvdb::runQvdb, std::move(arguments));
+  if (!outputName.empty()) {
+    if (done.status == 0)
+      result.outputs.push_back(
+          {outputName, std::vector<std::uint8_t>(done.output.begin(), done.output.end())});
+    done.output.clear();
+  }
+  result.runs.push_back(std::move(done));
 }
 
 }  // namespace qv::web

@@ -10,10 +10,14 @@ namespace qv::web {
 
 // What one program run of a session said: its command line as a user would
 // type it, everything it wrote to its error stream, and its exit status.
+// output holds what a check wrote to its standard output, the report; the
+// data of an export becomes an OutputFile instead.
 struct ProgramRun {
+  std::string program;  // "upconv", "dblist" or "qvdb"
   std::string command;
   std::string messages;
   int status = 0;
+  std::string output;
 };
 
 struct OutputFile {
@@ -25,6 +29,9 @@ enum class InputKind { legacyImage, databaseFile };
 
 struct SessionResult {
   InputKind kind = InputKind::databaseFile;
+  // The database file in the working directory that qvdb is run on: the one
+  // upconv wrote, or the one chosen; empty when there is none.
+  std::string databaseFile;
   std::vector<ProgramRun> runs;     // in the order they ran
   std::vector<OutputFile> outputs;  // the files the runs wrote, by name
 };
@@ -50,5 +57,20 @@ struct SessionResult {
                                        std::string_view fileName,
                                        std::span<const std::uint8_t> bytes,
                                        std::string_view databaseName);
+
+// The runs of qvdb on the session's database file, one call a run, so that
+// a page can show what each gave before the next one starts.
+enum class QvdbRun {
+  check,              // qvdb check FILE; the report stays with the run
+  exportJson,         // qvdb export FILE: NAME.json
+  exportSubscribers,  // ... --format csv --table subscribers: NAME-subscribers.csv
+  exportProfiles,     // NAME-profiles.csv
+  exportPrefixes,     // NAME-prefixes.csv
+};
+
+// Appends the run to result.runs, and the data of an export that succeeds
+// to result.outputs, NAME being the database file's name without its
+// extension. Does nothing when the session has no database file.
+void runQvdbOn(SessionResult& result, QvdbRun run);
 
 }  // namespace qv::web

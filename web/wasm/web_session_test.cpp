@@ -137,5 +137,61 @@ TEST(WebSession, FailuresAndNames) {
   }
 }
 
+TEST(WebSession, QvdbRunsOnTheDatabaseFileOfTheSession) {
+  testing::TempDir dir;
+  const std::string work = dir.file("session");
+  const struct Case {
+    const char* fileName;
+    Bytes bytes;
+    const char* databaseFile;  // empty: qvdb has nothing to run on
+  } cases[] = {
+      {"SAMPLE.410", sampleImage(), "SAMPLE.QV2"},
+      {"longsitename.qv2", smallDatabaseFile(false), "LONGSITE.QV2"},
+      {"short.410", Bytes(100, 0), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    SessionResult result = runSession(work, c.fileName, c.bytes, "");
+    EXPECT_EQ(result.databaseFile, c.databaseFile);
+    const std::size_t runs = result.runs.size();
+    const std::size_t outputs = result.outputs.size();
+    for (QvdbRun run : {QvdbRun::check, QvdbRun::exportJson, QvdbRun::exportSubscribers,
+                        QvdbRun::exportProfiles, QvdbRun::exportPrefixes})
+      runQvdbOn(result, run);
+    if (std::string(c.databaseFile).empty()) {
+      EXPECT_EQ(result.runs.size(), runs);
+      continue;
+    }
+    const std::string file = c.databaseFile;
+    const std::string name = file.substr(0, file.size() - 4);
+    ASSERT_EQ(result.runs.size(), runs + 5);
+    EXPECT_EQ(result.runs[runs].command, "qvdb check " + file);
+    EXPECT_EQ(result.runs[runs].status, 0) << result.runs[runs].messages;
+    EXPECT_NE(result.runs[runs].output, "");  // the report stays with the run
+    EXPECT_EQ(result.runs[runs + 2].command,
+              "qvdb export " + file + " --format csv --table subscribers");
+    // Each export's data is an output of its own, not a run's.
+    ASSERT_EQ(result.outputs.size(), outputs + 4);
+    const std::vector<std::string> names = namesOf(result);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<long>(outputs), names.end()),
+              (std::vector<std::string>{name + ".json", name + "-subscribers.csv",
+                                        name + "-profiles.csv", name + "-prefixes.csv"}));
+    EXPECT_EQ(result.outputs[outputs].bytes.front(), '{');
+    for (std::size_t i = runs + 1; i < result.runs.size(); ++i) EXPECT_EQ(result.runs[i].output, "");
+  }
+}
+
+TEST(WebSession, ExportsOfAFileThatDoesNotReadAreNotOffered) {
+  testing::TempDir dir;
+  SessionResult result = runSession(dir.file("session"), "EMPTY.QV2", {}, "");
+  ASSERT_EQ(result.databaseFile, "EMPTY.QV2");
+  runQvdbOn(result, QvdbRun::check);
+  runQvdbOn(result, QvdbRun::exportJson);
+  ASSERT_EQ(result.runs.size(), 3u);
+  EXPECT_EQ(result.runs[1].status, 1);
+  EXPECT_EQ(result.runs[2].status, 1);
+  EXPECT_TRUE(result.outputs.empty());
+}
+
 }  // namespace
 }  // namespace qv::web
