@@ -10,7 +10,7 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "upconv/legacy_converter.h"
 
 namespace qv::web {
