@@ -56,6 +56,10 @@ iqvstr::iqvstr(const char* fileName)
     : std::ifstream(fileName, std::ios::in | std::ios::binary),
       key(recordSeed) {}
 
+iqvstr::iqvstr(std::streambuf& source) : key(recordSeed) {
+  std::ios::rdbuf(&source);  // also clears the state of the unopened file
+}
+
 // A file buffer takes a buffer of the caller's only before it is opened.
 iqvstr::iqvstr(const char* fileName, std::span<char> buffer) : key(recordSeed) {
   rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));

@@ -43,6 +43,10 @@ class iqvstr : public std::ifstream {
  public:
   explicit iqvstr(const char* fileName);
 
+  // Reads from bytes already in memory (a file handed over whole) instead of
+  // a file; source must outlive the stream.
+  explicit iqvstr(std::streambuf& source);
+
   // Reads through buffer instead of a buffer of the stream's own; buffer
   // must outlive the stream. One that is larger than the file reads the
   // whole file with one call.

@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/database_bytes.h"
 #include "db/database_file.h"
 #include "db/record_stream.h"
 #include "fuzz/database_framing.h"
+#ifdef QV_EXCHANGE_SEEDS
+#include "exchange/csv_tables.h"
+#include "exchange/json_document.h"
+#endif
 #include "testsupport/database_images.h"
 #include "testsupport/database_records.h"
 #include "testsupport/file_contents.h"
@@ -67,37 +72,28 @@ struct Seed {
   void (*fill)(DatabaseTables&);
 };
 
-// Large enough for a second chunk that begins inside a subscriber record.
-void fillTwoChunks(DatabaseTables& tables) {
-  tables.profileCount = 3;
-  tables.profiles[1].type = 1;
-  tables.profiles[2].type = 2;
-  tables.subscriberCount = 1639;
-  for (std::uint16_t i = 0; i < tables.subscriberCount; ++i)
-    tables.subscribers[i] = {0, 1 + 67 * i, 5, static_cast<std::int16_t>(i),
-                             static_cast<std::uint8_t>(i % 2),
-                             static_cast<std::uint8_t>(i % 3)};
-}
-
-void fillNoProfiles(DatabaseTables& tables) { tables.profileCount = 0; }
-
 void fillDefault(DatabaseTables&) {}
 
 const Seed seeds[] = {
     {"default", fillDefault},
     {"small", testing::fillSmallDatabase},
-    {"two-chunks", fillTwoChunks},
-    {"no-profiles", fillNoProfiles},
+    {"two-chunks", testing::fillTwoChunkDatabase},
+    {"no-profiles", testing::fillNoProfileDatabase},
 };
 
 void writeDatabaseSeeds(const fs::path& root) {
-  // The same files seed the reader and the whole of dblist.
+  // The same files seed the reader, the whole of dblist and qvdb.
   const fs::path raw = root / "read_database";
   const fs::path framed = root / "read_framed_database";
   const fs::path listed = root / "dblist_run";
   const fs::path framedListed = root / "dblist_framed_run";
-  for (const fs::path& dir : {raw, framed, listed, framedListed})
-    fs::create_directories(dir);
+  const fs::path rawCopies[] = {listed, root / "qvdb_check", root / "qvdb_salvage",
+                                root / "qvdb_export"};
+  const fs::path framedCopies[] = {framedListed, root / "qvdb_check_framed",
+                                   root / "qvdb_salvage_framed", root / "qvdb_export_framed"};
+  for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
+  for (const fs::path& dir : rawCopies) fs::create_directories(dir);
+  for (const fs::path& dir : framedCopies) fs::create_directories(dir);
 
   for (const Seed& seed : seeds) {
     auto database = std::make_unique<Database>();
@@ -117,13 +113,41 @@ void writeDatabaseSeeds(const fs::path& root) {
         stop("cannot write " + name);
       if (testing::readFileBytes((raw / name).string()) != file) stop("record layout differs: " + name);
       requireReads(raw / name, database->tables);
-      fs::copy_file(raw / name, listed / name, fs::copy_options::overwrite_existing);
+      for (const fs::path& dir : rawCopies)
+        fs::copy_file(raw / name, dir / name, fs::copy_options::overwrite_existing);
 
       const Bytes input = framedInputOf(records, version1);
       if (frameDatabaseFile(input.data(), input.size()) != file)
         stop("framing differs: " + name);
       writeFile(framed / name, input);
-      writeFile(framedListed / name, input);
+      for (const fs::path& dir : framedCopies) writeFile(dir / name, input);
+
+#ifdef QV_EXCHANGE_SEEDS
+      // What the importers read: the export of each database, and each
+      // CSV table behind the byte that picks it.
+      auto read = std::make_unique<Database>();
+      if (readDatabaseBytes(file, *read) != statusOk) stop("seed does not read: " + name);
+      const DatabaseTables& t = read->tables;
+      fs::create_directories(root / "import_json");
+      fs::create_directories(root / "import_csv");
+      const std::string json = exchange::exportJson(t);
+      writeFile(root / "import_json" / (name + ".json"), Bytes(json.begin(), json.end()));
+      const std::string tables[] = {
+          exchange::subscribersCsv({t.subscribers.data(), t.subscriberCount}),
+          exchange::profilesCsv({t.profiles.data(), t.profileCount}),
+          exchange::prefixesCsv(t.config)};
+      for (std::uint8_t table = 0; table < 3; ++table) {
+        Bytes input{table};
+        input.insert(input.end(), tables[table].begin(), tables[table].end());
+        writeFile(root / "import_csv" / (name + "-" + std::to_string(table) + ".csv"), input);
+      }
+#endif
+
+      // A damaged record in the middle of a file, for the walk past it.
+      Bytes damaged = file;
+      damaged[damaged.size() / 2] ^= 0x10;
+      writeFile(root / "qvdb_check" / ("damaged-" + name), damaged);
+      writeFile(root / "qvdb_salvage" / ("damaged-" + name), damaged);
     }
   }
 }

@@ -1,7 +1,7 @@
 # cmake -DBUILD_DIR=DIR -DPREFIX=DIR -DWORK_DIR=DIR -DSAMPLE=FILE
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
-# two programs, their manual pages and the license arrive, laid out as the
+# three programs, their manual pages and the license arrive, laid out as the
 # packages have them. Then runs the installed programs, and nothing from the
 # build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
@@ -20,12 +20,12 @@ if(SUFFIX STREQUAL ".exe")
   # One folder, as the zip has it; the pages as HTML.
   set(bin "")
   set(expected LICENSE-mingw-w64.txt LICENSE.txt README.txt dblist.exe
-      dblist.html upconv.exe upconv.html)
+      dblist.html qvdb.exe qvdb.html upconv.exe upconv.html)
 else()
   set(bin bin/)
-  set(expected bin/dblist bin/upconv
+  set(expected bin/dblist bin/qvdb bin/upconv
       share/doc/qv420tools/changelog.Debian.gz share/doc/qv420tools/copyright
-      share/man/man1/dblist.1.gz share/man/man1/upconv.1.gz)
+      share/man/man1/dblist.1.gz share/man/man1/qvdb.1.gz share/man/man1/upconv.1.gz)
 endif()
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
@@ -64,4 +64,14 @@ if(NOT at EQUAL 0 OR NOT lines EQUAL crlfLines OR NOT returns EQUAL lines
   message(FATAL_ERROR "SAMPLE.TXT is not the sample's listing with CR LF "
                       "line ends: ${lines} line feeds, ${returns} carriage "
                       "returns, ${crlfLines} pairs, header at ${at}")
+endif()
+
+# The installed qvdb finds the sample's database and reports it sound.
+execute_process(COMMAND ${EMULATOR} ${PREFIX}/${bin}qvdb${SUFFIX} check SAMPLE.QV2
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT got EQUAL 0 OR NOT err STREQUAL ""
+   OR NOT out MATCHES "^SAMPLE.QV2: [0-9]+ bytes, version 2\n.*nothing found\n$")
+  message(FATAL_ERROR "qvdb check SAMPLE.QV2: status ${got}, messages '${err}', report:\n${out}")
 endif()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/database_name.h"
 #include "db/record_stream.h"
 #include "db/status.h"
 #include "host/dos_path.h"
@@ -18,25 +19,6 @@
 namespace qv {
 
 namespace {
-
-constexpr std::size_t maxNameLength = 8;
-
-// Only the 52 ASCII letters count; bytes above 127 end the name whatever the
-// locale says about them.
-bool isAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The leading letters of the argument, at most 8, upper-cased; empty when
-// the argument does not begin with a letter.
-std::string databaseNameOf(const char* argument) {
-  std::string name;
-  for (const char* c = argument;
-       name.size() < maxNameLength && isAsciiLetter(*c); ++c) {
-    name += (*c >= 'a') ? static_cast<char>(*c - 'a' + 'A') : *c;
-  }
-  return name;
-}
 
 // The path as typed when it exists, else its DOS-style resolution, into
 // hostPath. Fails when the file does not open or holds fewer bytes than an

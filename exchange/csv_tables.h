@@ -1,0 +1,57 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "db/database.h"
+#include "db/records.h"
+#include "db/status.h"
+#include "exchange/diagnostics.h"
+
+namespace qv::exchange {
+
+// The three tables as CSV, one table a file with a header row; the columns
+// carry the names of the JSON document's members.
+//
+//   subscribers: number, id, page, enabled, plus, profile [, flagsRaw]
+//   profiles:    profile, callType, priority, callLimitSeconds,
+//                activityTimerSeconds, line1, line2, mobileToMobile,
+//                secureSpeech, courtesyBeep, telcoLimit, restrictedPrefixes,
+//                overridePrefixes
+//   prefixes:    list, entry, digits
+//
+// Digit texts (subscriber numbers, prefix digits) are written as ="0042":
+// a spreadsheet opening the file shows the text 0042 where a bare 0042
+// would become the number 42; the importer takes both forms. Yes/no values
+// are "yes" and "no". A value without a readable form is written raw: a
+// subscriber number outside 1 to 111110 as #N, an enabled byte above 1 and
+// a call type above 2 as their numbers, a secure-speech mode above 4 as its
+// number, a prefix entry whose bytes do not come back from its digits as #
+// and 16 hex digits; flagsRaw appears only when some subscriber has flag
+// bits other than "+".
+
+// The subscriber table; also the subscriber list of a salvaged file.
+std::string subscribersCsv(std::span<const Subscriber> subscribers);
+std::string profilesCsv(std::span<const Profile> profiles);
+// Every entry of both prefix lists of the configuration block.
+std::string prefixesCsv(const SystemConfig& config);
+
+// The CSV tables that replace those of a base database. A table is given
+// when its name is not empty; the name labels its diagnostics.
+struct CsvTables {
+  std::string_view subscribers, profiles, prefixes;
+  std::string subscribersName, profilesName, prefixesName;
+};
+
+// Replaces the tables given in CSV. Columns are found by their header
+// names, in any order and any letter case; a missing optional column or an
+// empty cell takes the value of a new subscriber or profile. Subscribers
+// are then sorted by number (equal numbers keep their order) and the
+// configuration block is sealed. Problems go to diagnostics; what
+// `qvdb check` would find in the new rows is a warning. Returns -1 on any
+// error, tables being unspecified then.
+[[nodiscard]] Status importCsvTables(const CsvTables& inputs, DatabaseTables& tables,
+                                     Diagnostics& diagnostics);
+
+}  // namespace qv::exchange

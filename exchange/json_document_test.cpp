@@ -1,0 +1,176 @@
+#include "exchange/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "testsupport/database_images.h"
+
+namespace qv::exchange {
+namespace {
+
+std::string exportOf(void (*fill)(DatabaseTables&)) {
+  auto database = std::make_unique<Database>();
+  fill(database->tables);
+  return exportJson(database->tables);
+}
+
+// text with the first occurrence of from replaced by to.
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// "LINE:COLUMN: " of the first occurrence of needle in text, moved on by
+// skip characters: where a message about it must point.
+std::string at(const std::string& text, const std::string& needle, std::size_t skip = 0) {
+  const std::size_t offset = text.find(needle);
+  EXPECT_NE(offset, std::string::npos) << needle;
+  const TextPosition position = positionAt(text, offset + skip);
+  return std::to_string(position.line) + ":" + std::to_string(position.column) + ": ";
+}
+
+std::string report(const std::string& text, Status& status) {
+  auto database = std::make_unique<Database>();
+  Diagnostics diagnostics;
+  status = importJson(text, database->tables, diagnostics);
+  std::string out;
+  for (const Diagnostic& d : diagnostics.items())
+    out += std::to_string(d.position.line) + ":" + std::to_string(d.position.column) + ": " +
+           (d.warning ? "warning: " : "") + d.message + "\n";
+  if (diagnostics.errorsLeftOut() > 0)
+    out += std::to_string(diagnostics.errorsLeftOut()) + " more\n";
+  return out;
+}
+
+TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
+  const std::string small = exportOf(testing::fillSmallDatabase);
+  const std::string every = exportOf(testing::fillEveryFieldDatabase);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string messages;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, std::string text, auto messageOf) {
+    const std::string messages = messageOf(text);
+    cases.push_back({name, std::move(text), messages});
+  };
+  add("a syntax error", edited(small, "\"id\": 1,", "\"id\": 1,,"), [](const std::string& t) {
+    return at(t, ",,", 1) +
+           "invalid JSON: syntax error while parsing object key - unexpected ','; expected string literal\n";
+  });
+  add("a wrong type", edited(small, "\"priority\": 0", "\"priority\": \"0\""), [](const std::string& t) {
+    return at(t, "\"priority\": \"0\"", 12) + "\"priority\" must be a whole number, not a string\n";
+  });
+  add("a missing member", edited(small, "\"page\": 100, ", ""), [](const std::string& t) {
+    return at(t, "{\"number\": \"90\"") + "missing member \"page\"\n";
+  });
+  add("a value out of range", edited(small, "\"id\": 12", "\"id\": 256"), [](const std::string& t) {
+    return at(t, "256") + "\"id\" is 256, outside 0 to 255\n";
+  });
+  add("a fraction", edited(small, "\"callLimitSeconds\": 95", "\"callLimitSeconds\": 9.5"),
+      [](const std::string& t) { return at(t, "9.5") + "\"callLimitSeconds\" must be a whole number, not 9.5\n"; });
+  add("a number that is no digit text", edited(small, "\"number\": \"4711\"", "\"number\": \"47a1\""),
+      [](const std::string& t) {
+        return at(t, "\"47a1\"") + "a subscriber number is 1 to 5 digits, not \"47a1\"\n";
+      });
+  add("six digits", edited(small, "\"number\": \"4711\"", "\"number\": \"471100\""),
+      [](const std::string& t) {
+        return at(t, "\"471100\"") + "a subscriber number is 1 to 5 digits, not \"471100\"\n";
+      });
+  add("an unknown call type", edited(small, "\"Group\"", "\"Simplex\""), [](const std::string& t) {
+    return at(t, "\"Simplex\"") +
+           "unknown call type \"Simplex\" (known: Half-Duplex, Full-Duplex, Group)\n";
+  });
+  add("a member twice", edited(small, "\"id\": 12,", "\"id\": 12, \"id\": 13,"),
+      [](const std::string& t) {
+        return at(t, "\"id\": 13") + "member \"id\" appears twice in one object\n";
+      });
+  add("an unknown member", edited(small, "\"setting2\": 0,", "\"setting2\": 0, \"colour\": 3,"),
+      [](const std::string& t) { return at(t, "3,", 0) + "unknown member \"colour\"\n"; });
+  add("a site name the field cannot hold",
+      edited(small, "\"**SITE NAME**\"", "\"Z\xC3\xBCrich\""), [](const std::string& t) {
+        return at(t, "\"Z\xC3\xBC") +
+               "character 2 of \"siteName\" cannot be stored in the field (printable ASCII only)\n";
+      });
+  add("a system name too long", edited(small, "\"SITEAE\"", "\"SITEABCDE\""), [](const std::string& t) {
+    return at(t, "\"SITEABCDE\"") + "\"systemName\" is longer than its 8 characters\n";
+  });
+  add("a readable value that its raw value contradicts",
+      edited(every, "\"enabled\": true, \"enabledRaw\": 7", "\"enabled\": false, \"enabledRaw\": 7"),
+      [](const std::string& t) {
+        return at(t, "false, \"enabledRaw\"") +
+               "\"enabled\" false does not match \"enabledRaw\", which gives true;"
+               " change both, or remove \"enabledRaw\"\n";
+      });
+  add("a time and seconds that disagree",
+      edited(small, "\"createdAt\": \"1992-04-30T14:11:12Z\"", "\"createdAt\": \"1992-04-30T14:11:13Z\""),
+      [](const std::string& t) {
+        return at(t, "\"1992-04-30T14:11:13Z\"") +
+               "\"createdAt\" \"1992-04-30T14:11:13Z\" does not match \"createdAtSeconds\" 704643072"
+               " (1992-04-30T14:11:12Z); change both or remove neither\n";
+      });
+  add("a tone that is not the divisor's",
+      edited(small, "{\"toneHz\": 123.0", "{\"toneHz\": 100.0"), [](const std::string& t) {
+        return at(t, "100.0") + "\"toneHz\" 100.0 is not the tone of divisor 16260, which is 123.0 Hz\n";
+      });
+  add("a prefix with a letter", edited(small, "[\"90\", ", "[\"9A\", "), [](const std::string& t) {
+    return at(t, "\"9A\"") + "a telephone prefix is up to 16 of the digits 0 to 9 and '?', not \"9A\"\n";
+  });
+  add("a format version this program does not know",
+      edited(small, "\"formatVersion\": 1", "\"formatVersion\": 2"), [](const std::string& t) {
+        return at(t, "2,") + "format version 2 is not known to this program, which reads version 1\n";
+      });
+  add("another format", edited(small, "\"QV-420 database\"", "\"QV-410 database\""),
+      [](const std::string& t) {
+        return at(t, "\"QV-410") + "\"format\" must be \"QV-420 database\", not \"QV-410 database\"\n";
+      });
+  add("all the errors, in the order of the document",
+      edited(edited(small, "\"id\": 12", "\"id\": -1"), "\"priority\": 0", "\"priority\": null"),
+      [](const std::string& t) {
+        return at(t, "null") + "\"priority\" must be a whole number, not null\n" + at(t, "-1") +
+               "\"id\" is -1, outside 0 to 255\n";
+      });
+  add("warnings that do not stop the import",
+      edited(edited(small, "\"number\": \"4711\"", "\"number\": \"90\""), "\"profile\": 1}", "\"profile\": 3}"),
+      [](const std::string& t) {
+        return at(t, "{\"number\": \"90\"") + "warning: subscriber 0 (90): profile 3 is not in the table of 2 profiles\n" +
+               at(t, "{\"number\": \"90\", \"id\": 12") +
+               "warning: subscriber 1 (90) has the number of subscriber 0\n";
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status status = statusOk;
+    EXPECT_EQ(report(c.text, status), c.messages);
+    const bool warningsOnly = c.messages.find(": warning: ") != std::string::npos;
+    EXPECT_EQ(status, warningsOnly ? statusOk : statusFailed);
+  }
+}
+
+TEST(JsonImport, CountsAboveTheCapacitiesAreRefused) {
+  std::string profiles = "[";
+  for (int i = 0; i < 100; ++i) profiles += std::string(i ? ", " : "") + "{}";
+  const std::string text = edited(exportOf(testing::fillSmallDatabase),
+                                  "\"profiles\": [", "\"profiles\": " + profiles + ", ");
+  Status status = statusOk;
+  const std::string messages = report(text, status);
+  EXPECT_EQ(status, statusFailed);
+  EXPECT_EQ(messages, at(text, "[{}") + "\"profiles\" has 102 entries; a database holds at most 99\n");
+}
+
+TEST(JsonImport, ErrorsBeyondTheBoundAreCountedNotListed) {
+  std::string text = exportOf(testing::fillFullDatabase);
+  for (std::size_t at = text.find("\"page\": "); at != std::string::npos; at = text.find("\"page\": ", at + 1))
+    text.replace(at, 8, "\"page\": 1e9, \"x\": ");
+  Status status = statusOk;
+  const std::string messages = report(text, status);
+  EXPECT_EQ(status, statusFailed);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 51);
+  EXPECT_NE(messages.find("\n8142 more\n"), std::string::npos) << messages.substr(messages.size() - 200);
+}
+
+}  // namespace
+}  // namespace qv::exchange

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/diagnostics.h"
+#include "exchange/json_text.h"
+
+namespace qv::exchange {
+
+// A problem of a document, at the value a JSON Pointer names.
+struct Problem {
+  std::string pointer;
+  std::string message;
+  bool warning = false;
+};
+using Problems = std::vector<Problem>;
+
+// Turns the problems into diagnostics at their positions in text.
+void reportProblems(std::string_view text, const Problems& problems,
+                    Diagnostics& diagnostics);
+
+class ArrayReader;
+
+// Typed access to the members of one object of a document. Every getter
+// reports what is wrong (a missing member, a wrong type, a value out of its
+// range) and gives nothing then; finish() reports the members that no getter
+// asked for, which are unknown to this format version.
+class ObjectReader {
+ public:
+  ObjectReader(Problems& problems, const Json& value, std::string pointer);
+
+  bool valid() const { return object_ != nullptr; }
+  bool has(const char* key) const;
+
+  const Json* get(const char* key);
+  std::optional<std::int64_t> integer(const char* key, std::int64_t min,
+                                      std::int64_t max);
+  std::optional<bool> boolean(const char* key);
+  std::optional<std::string> text(const char* key);
+  // A string of exactly size bytes in hex.
+  std::optional<std::vector<std::uint8_t>> hex(const char* key, std::size_t size);
+  ObjectReader object(const char* key);
+  // An array of minSize to maxSize elements.
+  ArrayReader array(const char* key, std::size_t minSize, std::size_t maxSize);
+
+  // The readable member key must be what the raw member rawKey gives.
+  void requireAgreement(const char* key, const Json& given, const Json& expected,
+                        const char* rawKey);
+
+  void problemAt(const char* key, std::string message);
+  void finish();
+
+ private:
+  // A reader of a member that is missing, which has been reported already.
+  ObjectReader(Problems& problems, std::string pointer)
+      : problems_(problems), pointer_(std::move(pointer)) {}
+
+  Problems& problems_;
+  const Json* object_ = nullptr;
+  std::string pointer_;
+  std::vector<std::string> asked_;
+  std::size_t present_ = 0;  // members that a getter found
+};
+
+class ArrayReader {
+ public:
+  ArrayReader(Problems& problems, const Json* array, std::string pointer)
+      : problems_(problems), array_(array), pointer_(std::move(pointer)) {}
+
+  bool valid() const { return array_ != nullptr; }
+  std::size_t size() const { return array_ ? array_->size() : 0; }
+
+  ObjectReader object(std::size_t index);
+  std::optional<std::int64_t> integer(std::size_t index, std::int64_t min,
+                                      std::int64_t max);
+  std::optional<std::string> text(std::size_t index);
+  std::optional<std::vector<std::uint8_t>> hex(std::size_t index, std::size_t size);
+  void problemAt(std::size_t index, std::string message);
+
+ private:
+  Problems& problems_;
+  const Json* array_;
+  std::string pointer_;
+};
+
+}  // namespace qv::exchange

@@ -1,0 +1,358 @@
+#include "exchange/json_text.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace qv::exchange {
+
+namespace {
+
+// Forwards to the library's own document builder and keeps the position and
+// text of a syntax error instead of throwing it.
+class DocumentBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DocumentBuilder(Json& document) : builder_(document, false) {}
+
+  bool null() { return builder_.null(); }
+  bool boolean(bool value) { return builder_.boolean(value); }
+  bool number_integer(number_integer_t value) { return builder_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return builder_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) {
+    return builder_.number_float(value, text);
+  }
+  bool string(string_t& value) { return builder_.string(value); }
+  bool binary(binary_t& value) { return builder_.binary(value); }
+  bool start_object(std::size_t size) {
+    // The member names of each open object, in vectors kept for reuse.
+    if (++depth_ > names_.size()) names_.emplace_back();
+    names_[depth_ - 1].clear();
+    return builder_.start_object(size);
+  }
+  bool key(string_t& value) {
+    std::vector<std::string>& names = names_[depth_ - 1];
+    if (std::find(names.begin(), names.end(), value) != names.end()) duplicates_ = true;
+    names.push_back(value);
+    return builder_.key(value);
+  }
+  bool end_object() {
+    --depth_;
+    return builder_.end_object();
+  }
+  bool start_array(std::size_t size) { return builder_.start_array(size); }
+  bool end_array() { return builder_.end_array(); }
+
+  bool parse_error(std::size_t byte, const std::string&,
+                   const nlohmann::detail::exception& problem) {
+    failed_ = true;
+    offset_ = byte == 0 ? 0 : byte - 1;
+    // "[json.exception.parse_error.101] parse error at line 1, column 5:
+    // syntax error ..." without the library's prefix and position, which
+    // the caller gives in its own form.
+    std::string text = problem.what();
+    const std::size_t colon = text.find(": ");
+    message_ = colon == std::string::npos ? text : text.substr(colon + 2);
+    return false;
+  }
+
+  bool failed() const { return failed_; }
+  // A member name occurred twice in one object: the library keeps the
+  // last value, which would drop the first without a word.
+  bool duplicates() const { return duplicates_; }
+  std::size_t offset() const { return offset_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<Json> builder_;
+  std::vector<std::vector<std::string>> names_;
+  std::size_t depth_ = 0;
+  bool duplicates_ = false;
+  bool failed_ = false;
+  std::size_t offset_ = 0;
+  std::string message_;
+};
+
+// A character iterator that tells how far the parser has read: the parser
+// takes one character at a time, so after each event the characters read
+// are those of the tokens so far (and, after a number, the one behind it).
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* read) : at_(at), read_(read) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*read_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+  bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  std::size_t* read_;
+};
+
+// Follows the parse, knows the pointer of every value as it starts, and
+// records the start of those asked for. A value starts at the first
+// character after the previous token that is neither blank nor ':' or ','.
+class ValueLocator {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  ValueLocator(std::string_view text, const std::set<std::string>& wanted,
+               const std::size_t& read,
+               std::map<std::string, TextPosition>& found)
+      : text_(text), wanted_(wanted), read_(read), found_(found) {}
+
+  bool null() { return scalar(); }
+  bool boolean(bool) { return scalar(); }
+  bool number_integer(number_integer_t) { return scalar(); }
+  bool number_unsigned(number_unsigned_t) { return scalar(); }
+  bool number_float(number_float_t, const string_t&) { return scalar(); }
+  bool string(string_t&) { return scalar(); }
+  bool binary(binary_t&) { return scalar(); }
+  bool start_object(std::size_t) { return open(false); }
+  bool start_array(std::size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& name) {
+    if (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      frame.key = name;
+      if (duplicates_ != nullptr) {
+        if (std::find(frame.names.begin(), frame.names.end(), name) != frame.names.end())
+          duplicates_->push_back({name, startAfter(last_)});
+        frame.names.push_back(name);
+      }
+    }
+    last_ = read_;
+    return true;
+  }
+  // Collects each member name that occurs again in its object, with the
+  // position of the repeat.
+  void collectDuplicates(std::vector<std::pair<std::string, TextPosition>>& duplicates) {
+    duplicates_ = &duplicates;
+  }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  struct Frame {
+    std::string pointer;
+    bool array;
+    std::size_t index = 0;
+    std::string key;
+    std::vector<std::string> names;  // when duplicates are collected
+  };
+
+  // The position of the first character after offset that is neither blank
+  // nor ':' or ','; values and names start there, in the order of the text.
+  TextPosition startAfter(std::size_t offset) {
+    std::size_t start = offset;
+    while (start < text_.size() &&
+           (text_[start] == ' ' || text_[start] == '\t' || text_[start] == '\r' ||
+            text_[start] == '\n' || text_[start] == ':' || text_[start] == ','))
+      ++start;
+    const TextPosition step = positionAt(text_.substr(counted_), start - counted_);
+    position_ = step.line == 1
+                    ? TextPosition{position_.line, position_.column + step.column - 1}
+                    : TextPosition{position_.line + step.line - 1, step.column};
+    counted_ = start;
+    return position_;
+  }
+
+  // The pointer of the value that starts now, and its bookkeeping.
+  std::string startValue() {
+    std::string pointer;
+    if (!frames_.empty()) {
+      Frame& parent = frames_.back();
+      pointer = parent.array ? childPointer(parent.pointer, parent.index++)
+                             : childPointer(parent.pointer, parent.key);
+    }
+    // A name that occurs twice counts with its last value, as in the
+    // document the library builds: the last start is kept.
+    if (wanted_.count(pointer) != 0) found_[pointer] = startAfter(last_);
+    return pointer;
+  }
+  bool scalar() {
+    startValue();
+    last_ = read_;
+    return true;
+  }
+  bool open(bool array) {
+    frames_.push_back({startValue(), array, 0, {}, {}});
+    last_ = read_;
+    return true;
+  }
+  bool close() {
+    frames_.pop_back();
+    last_ = read_;
+    return true;
+  }
+
+  std::string_view text_;
+  const std::set<std::string>& wanted_;
+  const std::size_t& read_;
+  std::map<std::string, TextPosition>& found_;
+  std::vector<Frame> frames_;
+  std::vector<std::pair<std::string, TextPosition>>* duplicates_ = nullptr;
+  std::size_t last_ = 0;
+  std::size_t counted_ = 0;  // where position_ is
+  TextPosition position_;
+};
+
+}  // namespace
+
+// Values go through the library's own serialiser, straight into out; a
+// member name needs escaping only when it holds a quote, a backslash or a
+// control character, and only such a name is built as a value first.
+JsonLayout::JsonLayout(std::string& out)
+    : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
+
+void JsonLayout::laidOut(const Json& value, std::size_t indent) {
+  if (value.is_object() && !value.empty()) {
+    out_ += "{\n";
+    bool first = true;
+    for (const auto& member : value.items()) {
+      if (!first) out_ += ",\n";
+      first = false;
+      out_.append(indent + 2, ' ');
+      name(member.key());
+      laidOut(member.value(), indent + 2);
+    }
+    out_ += '\n';
+    out_.append(indent, ' ');
+    out_ += '}';
+  } else if (value.is_array() && !value.empty() && value[0].is_object()) {
+    out_ += "[\n";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out_ += ",\n";
+      out_.append(indent + 2, ' ');
+      compact(value[i]);
+    }
+    out_ += '\n';
+    out_.append(indent, ' ');
+    out_ += ']';
+  } else {
+    compact(value);
+  }
+}
+
+void JsonLayout::compact(const Json& value) {
+  if (value.is_object()) {
+    out_ += '{';
+    bool first = true;
+    for (const auto& member : value.items()) {
+      if (!first) out_ += ", ";
+      first = false;
+      name(member.key());
+      compact(member.value());
+    }
+    out_ += '}';
+  } else if (value.is_array()) {
+    out_ += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      compact(value[i]);
+    }
+    out_ += ']';
+  } else {
+    serializer_.dump(value, false, false, 0);
+  }
+}
+
+void JsonLayout::name(const std::string& key) {
+  const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out_ += '"';
+    out_ += key;
+    out_ += '"';
+  } else {
+    serializer_.dump(Json(key), false, false, 0);
+  }
+  out_ += ": ";
+}
+
+std::string layoutJson(const Json& document) {
+  std::string out;
+  JsonLayout(out).laidOut(document, 0);
+  return out + '\n';
+}
+
+bool parseJson(std::string_view text, Json& document,
+               Diagnostics& diagnostics) {
+  DocumentBuilder builder(document);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  if (builder.failed()) {
+    diagnostics.error(positionAt(text, builder.offset()),
+                      "invalid JSON: " + builder.message());
+    return false;
+  }
+  if (builder.duplicates()) {
+    std::vector<std::pair<std::string, TextPosition>> duplicates;
+    std::size_t read = 0;
+    std::map<std::string, TextPosition> unused;
+    const std::set<std::string> none;
+    ValueLocator locator(text, none, read, unused);
+    locator.collectDuplicates(duplicates);
+    const char* begin = text.data();
+    Json::sax_parse(CountingIterator(begin, &read),
+                    CountingIterator(begin + text.size(), &read), &locator);
+    for (const auto& [name, position] : duplicates)
+      diagnostics.error(position, "member " + quotedInput(name) + " appears twice in one object");
+    return false;
+  }
+  return true;
+}
+
+std::string childPointer(const std::string& parent, std::string_view key) {
+  std::string pointer = parent + '/';
+  for (const char c : key) {
+    if (c == '~') pointer += "~0";
+    else if (c == '/') pointer += "~1";
+    else pointer += c;
+  }
+  return pointer;
+}
+
+std::string childPointer(const std::string& parent, std::size_t index) {
+  return parent + '/' + std::to_string(index);
+}
+
+std::map<std::string, TextPosition> locateJsonValues(
+    std::string_view text, const std::set<std::string>& pointers) {
+  std::map<std::string, TextPosition> found;
+  std::size_t read = 0;
+  ValueLocator locator(text, pointers, read, found);
+  const char* begin = text.data();
+  Json::sax_parse(CountingIterator(begin, &read),
+                  CountingIterator(begin + text.size(), &read), &locator);
+  return found;
+}
+
+}  // namespace qv::exchange

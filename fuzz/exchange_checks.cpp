@@ -1,0 +1,112 @@
+#include "fuzz/exchange_checks.h"
+
+#include <memory>
+#include <string>
+
+#include "db/database.h"
+#include "db/database_bytes.h"
+#include "exchange/csv.h"
+#include "exchange/csv_tables.h"
+#include "exchange/json_document.h"
+#include "fuzz/database_checks.h"
+#include "qvdb/check.h"
+#include "testsupport/database_images.h"
+
+namespace qv::fuzz {
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const Database& database) {
+  std::vector<std::uint8_t> bytes;
+  require(writeDatabaseBytes(database, bytes) == statusOk, "a database in memory writes");
+  return bytes;
+}
+
+std::vector<std::uint8_t> importedJson(std::string_view text, bool& imported) {
+  auto database = std::make_unique<Database>();
+  exchange::Diagnostics diagnostics;
+  imported = exchange::importJson(text, database->tables, diagnostics) == statusOk;
+  require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
+  return imported ? bytesOf(*database) : std::vector<std::uint8_t>{};
+}
+
+bool csvReadsCleanly(const std::string& text) {
+  exchange::Diagnostics diagnostics;
+  exchange::readCsv(text, diagnostics);
+  return !diagnostics.hasErrors();
+}
+
+}  // namespace
+
+void checkExportOn(const std::vector<std::uint8_t>& file) {
+  auto database = std::make_unique<Database>();
+  const bool reads = readDatabaseBytes(file, *database) == statusOk;
+  require(qvdb::firstReadProblem(file).empty() == reads,
+          "export refuses exactly the files the reader refuses");
+  if (!reads) return;
+  const std::string json = exchange::exportJson(database->tables);
+  bool imported = false;
+  const std::vector<std::uint8_t> back = importedJson(json, imported);
+  require(imported, "an export imports");
+  require(back == bytesOf(*database), "an export imports to the file that was read");
+  const DatabaseTables& t = database->tables;
+  require(csvReadsCleanly(exchange::subscribersCsv({t.subscribers.data(), t.subscriberCount})) &&
+              csvReadsCleanly(exchange::profilesCsv({t.profiles.data(), t.profileCount})) &&
+              csvReadsCleanly(exchange::prefixesCsv(t.config)),
+          "the CSV tables read back");
+}
+
+void checkJsonImportOn(std::string_view text) {
+  bool imported = false;
+  const std::vector<std::uint8_t> first = importedJson(text, imported);
+  if (!imported) return;
+  auto database = std::make_unique<Database>();
+  require(readDatabaseBytes(first, *database) == statusOk, "an imported database reads");
+  const std::vector<std::uint8_t> second =
+      importedJson(exchange::exportJson(database->tables), imported);
+  require(imported && second == first, "an import's export imports to the same bytes");
+}
+
+void checkCsvImportOn(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const int table = data[0] % 3;
+
+  auto base = std::make_unique<Database>();
+  testing::fillSmallDatabase(base->tables);
+  const DatabaseTables& b = base->tables;
+  const std::string subscribers = exchange::subscribersCsv({b.subscribers.data(), b.subscriberCount});
+  exchange::CsvTables inputs;
+  inputs.subscribers = table == 0 ? input : std::string_view(subscribers);
+  inputs.subscribersName = "S.csv";
+  if (table == 1) {
+    inputs.profiles = input;
+    inputs.profilesName = "P.csv";
+  }
+  if (table == 2) {
+    inputs.prefixes = input;
+    inputs.prefixesName = "X.csv";
+  }
+  auto database = std::make_unique<Database>();
+  testing::fillSmallDatabase(database->tables);
+  exchange::Diagnostics diagnostics;
+  const bool imported = exchange::importCsvTables(inputs, database->tables, diagnostics) == statusOk;
+  require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
+  if (!imported) return;
+  const std::vector<std::uint8_t> first = bytesOf(*database);
+
+  // The imported tables as CSV, into the same base: the same file.
+  const DatabaseTables& t = database->tables;
+  const std::string s = exchange::subscribersCsv({t.subscribers.data(), t.subscriberCount});
+  const std::string p = exchange::profilesCsv({t.profiles.data(), t.profileCount});
+  const std::string x = exchange::prefixesCsv(t.config);
+  auto again = std::make_unique<Database>();
+  testing::fillSmallDatabase(again->tables);
+  exchange::Diagnostics second;
+  require(exchange::importCsvTables({s, p, x, "S.csv", "P.csv", "X.csv"}, again->tables, second) ==
+              statusOk,
+          "an import's CSV imports");
+  require(bytesOf(*again) == first, "an import's CSV imports to the same bytes");
+}
+
+}  // namespace qv::fuzz

@@ -1,0 +1,56 @@
+#include "fuzz/qvdb_checks.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "db/database.h"
+#include "fuzz/database_checks.h"
+#include "qvdb/check.h"
+#include "qvdb/salvage.h"
+#include "db/database_bytes.h"
+
+namespace qv::fuzz {
+
+void checkQvdbCheckOn(const std::vector<std::uint8_t>& file) {
+  const qvdb::CheckReport report = qvdb::checkDatabaseFile(file);
+  auto database = std::make_unique<Database>();
+  const bool reads = readDatabaseBytes(file, *database) == statusOk;
+  require(report.walk.readable() == reads, "check's verdict is the reader's");
+  if (!reads) {
+    require(!report.walk.problems.front().text.empty(), "a refused file has a reason");
+    require(qvdb::firstReadProblem(file) == report.walk.problems.front().text,
+            "the first reason is check's first error");
+  }
+  for (const qvdb::WalkedRecord& record : report.walk.records)
+    require(record.end() <= file.size() && record.data.size() == record.length,
+            "records lie inside the file");
+  const std::string text = qvdb::checkReportText(report, "FUZZ.QV2");
+  require(!text.empty() && text.back() == '\n', "the text report is complete");
+  const auto json = nlohmann::json::parse(qvdb::checkReportJson(report, "FUZZ.QV2"),
+                                          nullptr, false);
+  require(!json.is_discarded() && json["readable"] == reads, "the JSON report parses");
+}
+
+void checkQvdbSalvageOn(const std::vector<std::uint8_t>& file) {
+  const qvdb::SalvagePlan plan = qvdb::planSalvage(file);
+  require(plan.kept.size() == plan.keptPositions.size(), "kept subscribers have positions");
+  require(!plan.headerIntact || plan.kept.size() <= plan.subscriberCount,
+          "no more subscribers kept than the header counts");
+  require(!qvdb::salvageReport(plan).empty(), "salvage always reports");
+  std::vector<std::uint8_t> recovered;
+  const bool built = qvdb::recoveredDatabase(plan, file, recovered);
+  require(built == (plan.nothingDamaged || plan.headerIntact),
+          "a database is built exactly when there is a header to trust");
+  if (!built) return;
+  auto database = std::make_unique<Database>();
+  require(readDatabaseBytes(recovered, *database) == statusOk, "the recovered file reads back");
+  require(plan.nothingDamaged || database->tables.subscriberCount == plan.kept.size(),
+          "the recovered file holds the subscribers kept");
+  const qvdb::CheckReport check = qvdb::checkDatabaseFile(recovered);
+  require(check.walk.readable(), "check reads the recovered file");
+  for (const qvdb::Finding& finding : check.findings)
+    require(plan.nothingDamaged || (finding.kind != "outOfOrder" && finding.kind != "configChecksum"),
+            "a rebuilt database is sorted and sealed");
+}
+
+}  // namespace qv::fuzz

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qv::fuzz {
+
+// What `qvdb check` must hold on any file: no crash; the file reads with the
+// library exactly when the walk finds no problem, and then the first problem
+// is the reason given to other commands; every record lies inside the file;
+// both reports are complete and the JSON one parses.
+void checkQvdbCheckOn(const std::vector<std::uint8_t>& file);
+
+// What `qvdb salvage` must hold on any file: no crash; every subscriber it
+// keeps lies in records whose check word holds; a database it builds reads
+// back with the library's reader (as dblist reads it) with the subscribers
+// kept, and checks clean apart from what the kept data itself holds.
+void checkQvdbSalvageOn(const std::vector<std::uint8_t>& file);
+
+}  // namespace qv::fuzz

@@ -1,0 +1,10 @@
+// qvdb export on arbitrary database file bytes.
+
+#include <vector>
+
+#include "fuzz/exchange_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qv::fuzz::checkExportOn(std::vector<std::uint8_t>(data, data + size));
+  return 0;
+}

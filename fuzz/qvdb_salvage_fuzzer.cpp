@@ -1,0 +1,10 @@
+// qvdb salvage on arbitrary database file bytes.
+
+#include <vector>
+
+#include "fuzz/qvdb_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qv::fuzz::checkQvdbSalvageOn(std::vector<std::uint8_t>(data, data + size));
+  return 0;
+}

@@ -1,0 +1,341 @@
+#include "qvdb/check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "codec/subscriber_number.h"
+#include "codec/tone_table.h"
+#include "db/database.h"
+#include "qvdb/field_layout.h"
+
+namespace qv::qvdb {
+
+namespace {
+
+constexpr int maxCallType = 2;
+constexpr int maxSecureSpeechMode = 4;
+
+std::string hexWord(std::uint16_t word) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", word);
+  return text;
+}
+
+std::string hexByte(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+std::string hexBytes(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  char byte[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
+    text += byte;
+  }
+  return text;
+}
+
+std::string numberText(std::int32_t number) {
+  char text[subscriberNumberTextSize];
+  formatSubscriberNumber(number, text);
+  return text;
+}
+
+bool isTableDivisor(std::uint16_t divisor) {
+  for (std::int16_t index = 0; index < toneCount; ++index)
+    if (toneDivisor(index) == divisor) return true;
+  return false;
+}
+
+class Checker {
+ public:
+  Checker(ByteView file, CheckReport& report) : file_(file), report_(report) {}
+
+  void run() {
+    const FileWalk& walk = report_.walk;
+    const WalkedRecord* header = walk.soundHeader();
+    if (walk.headerSound && header != nullptr) {
+      checkConfig(*header);
+      checkProfiles(*header);
+    }
+    checkSubscribers();
+    if (walk.trailingTagEnd != 0 && walk.trailingTagEnd < file_.size())
+      add("bytesAfterTrailingTag", walk.trailingTagEnd,
+          std::to_string(file_.size() - walk.trailingTagEnd) +
+              " bytes after the trailing tag, from offset " +
+              std::to_string(walk.trailingTagEnd));
+  }
+
+ private:
+  void add(const char* kind, std::size_t offset, std::string text) {
+    report_.findings.push_back({kind, offset, std::move(text)});
+  }
+
+  // File offset of data byte index of a record.
+  static std::size_t offsetIn(const WalkedRecord& record, std::size_t index) {
+    return record.offset + 4 + index;
+  }
+
+  void checkConfig(const WalkedRecord& header) {
+    const std::uint8_t* block = header.data.data() + countsSize;
+    const bool older = report_.walk.layoutVersion == 1;
+    const std::size_t size = older ? configV1Size : configSize;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+    if (sum != 0)
+      add("configChecksum", offsetIn(header, countsSize + size - 1),
+          "configuration block: checksum byte " + hexByte(block[size - 1]) +
+              " does not seal it (the block sums to " + hexByte(sum) + ")");
+
+    const std::size_t channelsAt = offsetof(SystemConfig, channelCount);
+    const std::uint8_t channels = block[channelsAt];
+    if (channels > channelSlots)
+      add("channelCount", offsetIn(header, countsSize + channelsAt),
+          "configuration block: channelCount " + std::to_string(channels) +
+              " above " + std::to_string(channelSlots));
+    const int inUse = std::min<int>(channels, channelSlots);
+    if (older) {
+      const std::size_t toneAt = offsetof(SystemConfigV1, toneIndex);
+      if (block[toneAt] >= toneCount)
+        add("channelTone", offsetIn(header, countsSize + toneAt),
+            "configuration block: tone index " + std::to_string(block[toneAt]) +
+                " is no tone of the table (0 to " + std::to_string(toneCount - 1) + ")");
+      return;
+    }
+    // Only the channels in use are checked: the others keep the default
+    // divisor, and a controller never sends their tone.
+    for (int channel = 0; channel < inUse; ++channel) {
+      const std::size_t at = offsetof(SystemConfig, channelTones) + 2 * channel;
+      const auto divisor = static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
+      if (!isTableDivisor(divisor))
+        add("channelTone", offsetIn(header, countsSize + at),
+            "configuration block: channel " + std::to_string(channel) +
+                " tone divisor " + std::to_string(divisor) + " is no tone of the table");
+    }
+  }
+
+  void checkProfiles(const WalkedRecord& header) {
+    const std::size_t first =
+        countsSize + (report_.walk.layoutVersion == 1 ? configV1Size : configSize);
+    for (std::size_t i = 0; i < report_.walk.profileCount; ++i) {
+      Profile profile;
+      const std::size_t at = first + sizeof(Profile) * i;
+      std::memcpy(&profile, header.data.data() + at, sizeof profile);
+      const std::string name = "profile " + std::to_string(i + 1);
+      if (profile.type > maxCallType)
+        add("callType", offsetIn(header, at + offsetof(Profile, type)),
+            name + ": call type " + std::to_string(profile.type) + " above " +
+                std::to_string(maxCallType));
+      const int mode = (profile.options >> secureSpeechShift) & secureSpeechMask;
+      if (mode > maxSecureSpeechMode)
+        add("secureSpeech", offsetIn(header, at + offsetof(Profile, options)),
+            name + ": secure-speech mode " + std::to_string(mode) + " above " +
+                std::to_string(maxSecureSpeechMode));
+    }
+  }
+
+  // File offset of byte index of the subscriber table, in the chunk that
+  // carries it; 0 when no intact chunk does.
+  std::size_t tableByteOffset(std::size_t byte) const {
+    for (const WalkedRecord& record : report_.walk.records)
+      if (record.role == RecordRole::chunk && record.checkHolds() &&
+          byte >= record.tableOffset && byte - record.tableOffset < record.length)
+        return offsetIn(record, byte - record.tableOffset);
+    return 0;
+  }
+
+  void checkSubscribers() {
+    const FileWalk& walk = report_.walk;
+    const SubscriberTable table = assembleSubscribers(walk);
+    std::map<std::int32_t, std::size_t> firstWithNumber;
+    const Subscriber* previous = nullptr;
+    std::size_t previousIndex = 0;
+    for (std::size_t i = 0; i < table.subscribers.size(); ++i) {
+      if (table.intact[i] == 0) {
+        previous = nullptr;
+        continue;
+      }
+      const Subscriber& subscriber = table.subscribers[i];
+      const std::size_t at = tableByteOffset(sizeof(Subscriber) * i);
+      const std::string name = "subscriber " + std::to_string(i);
+      const std::string number = numberText(subscriber.number);
+      if (subscriber.number < minSubscriberNumber || subscriber.number > maxSubscriberNumber)
+        add("numberRange", at + offsetof(Subscriber, number),
+            name + ": number " + std::to_string(subscriber.number) + " outside " +
+                std::to_string(minSubscriberNumber) + " to " +
+                std::to_string(maxSubscriberNumber));
+      if (walk.headerSound && subscriber.profile >= walk.profileCount)
+        add("profileMissing", at + offsetof(Subscriber, profile),
+            name + " (" + number + "): profile " + std::to_string(subscriber.profile + 1) +
+                " is not in the table of " + std::to_string(walk.profileCount) +
+                " profiles");
+      const std::int32_t value = subscriber.number;  // the record is packed
+      const auto [seen, isNew] = firstWithNumber.emplace(value, i);
+      if (!isNew)
+        add("duplicateNumber", at + offsetof(Subscriber, number),
+            name + " (" + number + ") has the number of subscriber " +
+                std::to_string(seen->second));
+      if (previous != nullptr && subscriber.number < previous->number)
+        add("outOfOrder", at + offsetof(Subscriber, number),
+            name + " (" + number + ") comes after subscriber " +
+                std::to_string(previousIndex) + " (" + numberText(previous->number) +
+                "): the table is not sorted by number");
+      previous = &subscriber;
+      previousIndex = i;
+    }
+  }
+
+  ByteView file_;
+  CheckReport& report_;
+};
+
+// The record's role as a JSON value: a name without blanks.
+const char* roleKey(RecordRole role) {
+  switch (role) {
+    case RecordRole::leadingTag: return "leadingTag";
+    case RecordRole::header: return "header";
+    case RecordRole::chunk: return "chunk";
+    case RecordRole::trailingTag: return "trailingTag";
+  }
+  return "?";
+}
+
+std::string recordLine(const WalkedRecord& record) {
+  std::string line = "record at offset " + std::to_string(record.offset) + ": " +
+                     roleName(record.role);
+  if (record.role == RecordRole::chunk) line += " " + std::to_string(record.chunk);
+  line += ", " + std::to_string(record.length) + " data bytes";
+  if (record.role == RecordRole::chunk && record.length > 0)
+    line += " (subscriber table bytes " + std::to_string(record.tableOffset) + " to " +
+            std::to_string(record.tableOffset + record.length - 1) + ")";
+  line += ", seed " + hexWord(record.seed);
+  if (record.checkHolds())
+    line += ", check word " + hexWord(record.storedCheck) + " holds";
+  else
+    line += ", check word " + hexWord(record.storedCheck) + " stored, " +
+            hexWord(record.computedCheck) + " computed";
+  if (record.foundByResync) line += ", found by resynchronising";
+  return line + "\n";
+}
+
+}  // namespace
+
+CheckReport checkDatabaseFile(ByteView file) {
+  CheckReport report;
+  report.walk = walkDatabaseFile(file);
+  Checker(file, report).run();
+  return report;
+}
+
+std::string firstReadProblem(ByteView file) {
+  const FileWalk walk = walkDatabaseFile(file);
+  return walk.readable() ? std::string() : walk.problems.front().text;
+}
+
+std::string checkReportText(const CheckReport& report, std::string_view fileName) {
+  const FileWalk& walk = report.walk;
+  std::string text = std::string(fileName) + ": " + std::to_string(walk.fileSize) + " bytes, ";
+  text += walk.version == 0 ? std::string("version unknown")
+                            : "version " + std::to_string(walk.version);
+  text += "\n";
+  for (const WalkedRecord& record : walk.records) {
+    text += recordLine(record);
+    if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
+      text += "  " + std::to_string(walk.subscriberCount) + " subscribers of " +
+              std::to_string(maxSubscribers) + ", " + std::to_string(walk.profileCount) +
+              " profiles of " + std::to_string(maxProfiles) + "\n";
+      const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
+      std::uint8_t sum = 0;
+      for (std::size_t i = 0; i < size; ++i)
+        sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);
+      text += "  configuration block: checksum byte " +
+              hexByte(record.data[countsSize + size - 1]) +
+              (sum == 0 ? " seals it\n" : " does not seal it\n");
+    }
+    if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
+      text += "  " + hexBytes(record.data.data(), record.data.size()) + "\n";
+  }
+  for (const DamagedSpan& span : walk.damaged)
+    text += "damaged bytes from offset " + std::to_string(span.offset) + " to " +
+            std::to_string(span.end) + "\n";
+  for (const Problem& problem : walk.problems) text += "error: " + problem.text + "\n";
+  for (const Finding& finding : report.findings) text += "finding: " + finding.text + "\n";
+  if (!walk.readable())
+    text += "the file does not read\n";
+  else if (report.findings.empty())
+    text += "the file reads; nothing found\n";
+  else
+    text += "the file reads; " + std::to_string(report.findings.size()) +
+            (report.findings.size() == 1 ? " finding\n" : " findings\n");
+  return text;
+}
+
+std::string checkReportJson(const CheckReport& report, std::string_view fileName) {
+  using Json = nlohmann::ordered_json;
+  const FileWalk& walk = report.walk;
+  Json document;
+  document["format"] = "qvdb-check";
+  document["formatVersion"] = 1;
+  document["file"] = std::string(fileName);
+  document["size"] = walk.fileSize;
+  document["readable"] = walk.readable();
+  document["clean"] = report.clean();
+  document["version"] = walk.version == 0 ? Json() : Json(walk.version);
+  if (walk.headerSound) {
+    document["subscriberCount"] = walk.subscriberCount;
+    document["profileCount"] = walk.profileCount;
+  } else {
+    document["subscriberCount"] = nullptr;
+    document["profileCount"] = nullptr;
+  }
+  Json records = Json::array();
+  for (const WalkedRecord& record : walk.records) {
+    Json entry;
+    entry["offset"] = record.offset;
+    entry["role"] = roleKey(record.role);
+    if (record.role == RecordRole::chunk) {
+      entry["chunk"] = record.chunk;
+      entry["tableOffset"] = record.tableOffset;
+    }
+    entry["length"] = record.length;
+    entry["seed"] = record.seed;
+    entry["checkWord"] = record.storedCheck;
+    entry["computedCheckWord"] = record.computedCheck;
+    entry["checkWordHolds"] = record.checkHolds();
+    entry["foundByResync"] = record.foundByResync;
+    if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
+      entry["bytes"] = hexBytes(record.data.data(), record.data.size());
+    if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
+      const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
+      std::uint8_t sum = 0;
+      for (std::size_t i = 0; i < size; ++i)
+        sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);
+      entry["configChecksum"] = record.data[countsSize + size - 1];
+      entry["configSealed"] = sum == 0;
+    }
+    records.push_back(entry);
+  }
+  document["records"] = records;
+  Json damaged = Json::array();
+  for (const DamagedSpan& span : walk.damaged)
+    damaged.push_back(Json{{"offset", span.offset}, {"end", span.end}});
+  document["damaged"] = damaged;
+  Json problems = Json::array();
+  for (const Problem& problem : walk.problems)
+    problems.push_back(Json{{"offset", problem.offset}, {"message", problem.text}});
+  document["problems"] = problems;
+  Json findings = Json::array();
+  for (const Finding& finding : report.findings)
+    findings.push_back(
+        Json{{"kind", finding.kind}, {"offset", finding.offset}, {"message", finding.text}});
+  document["findings"] = findings;
+  // A file name need not be UTF-8; its odd bytes become U+FFFD.
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace qv::qvdb

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qvdb/file_walk.h"
+
+namespace qv::qvdb {
+
+// Something in a file the reader accepts that a controller would trip over.
+struct Finding {
+  std::string kind;  // a stable name for scripts, such as "duplicateNumber"
+  std::size_t offset = 0;  // file offset of the bytes concerned
+  std::string text;
+};
+
+struct CheckReport {
+  FileWalk walk;
+  std::vector<Finding> findings;
+
+  // The file reads and nothing was found: what `qvdb check` exits 0 for.
+  bool clean() const { return walk.readable() && findings.empty(); }
+};
+
+// Inspects a whole database file held in memory. Findings cover only what
+// is trustworthy: the configuration block and profiles of a sound header
+// whose check word holds, and the subscribers that intact chunks carry.
+CheckReport checkDatabaseFile(ByteView file);
+
+// The report as text, one statement a line: what the file is, record by
+// record, then each problem and each finding.
+std::string checkReportText(const CheckReport& report, std::string_view fileName);
+
+// The same report as a JSON document with a fixed key order.
+std::string checkReportJson(const CheckReport& report, std::string_view fileName);
+
+// The reason the reader refuses the file, as `qvdb check` states it first;
+// empty when the file reads. For commands that need a readable file.
+std::string firstReadProblem(ByteView file);
+
+}  // namespace qv::qvdb

@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "host/standard_streams.h"
+#include "qvdb/exit_status.h"
+#include "qvdb/qvdb_run.h"
+
+// With a standard descriptor closed, a file the run opens could take its
+// number and receive messages; the program stops before writing anything.
+int main(int argc, char** argv) {
+  if (qv::openStandardStreams() != qv::statusOk) return qv::qvdb::exitDataOrFailure;
+  return qv::qvdb::runQvdb(argc, argv, stdout, stderr);
+}

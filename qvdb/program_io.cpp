@@ -1,0 +1,102 @@
+#include "qvdb/program_io.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/dos_path.h"
+#include "host/safe_output.h"
+#include "host/same_file.h"
+#include "qvdb/exit_status.h"
+
+namespace qv::qvdb {
+
+Status readInput(std::string_view typedPath, InputFile& input, std::string& why) {
+  input.typedPath = std::string(typedPath);
+  if (resolveTypedPath(typedPath, input.hostPath) != statusOk) {
+    why = "no such file";
+    return statusFailed;
+  }
+  // Only a regular file is read: opening a named pipe would wait for a
+  // writer, and reading a device need never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(input.hostPath, error)) {
+    why = "not a regular file";
+    return statusFailed;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(input.hostPath, error);
+  if (error || size > maxInputSize) {
+    why = error ? "cannot read the file"
+                : "larger than any database file (" + std::to_string(size) + " bytes)";
+    return statusFailed;
+  }
+  // One block read of the size found, then a check that nothing follows: a
+  // byte at a time through a stream iterator costs more than an export.
+  std::ifstream in(input.hostPath, std::ios::binary);
+  input.bytes.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(input.bytes.data()), static_cast<std::streamsize>(size));
+  input.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.good() && in.peek() != std::char_traits<char>::eof()) {
+    // The file grew since its size was taken: the rest as it comes, up to
+    // one byte past the limit, which refuses it below.
+    std::istreambuf_iterator<char> byte(in);
+    for (; byte != std::istreambuf_iterator<char>() && input.bytes.size() <= maxInputSize; ++byte)
+      input.bytes.push_back(static_cast<std::uint8_t>(*byte));
+  }
+  if (input.bytes.size() > maxInputSize) {
+    why = "larger than any database file (more than " + std::to_string(maxInputSize) + " bytes)";
+    return statusFailed;
+  }
+  if (in.bad() || !in.is_open()) {
+    why = "cannot read the file";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+namespace {
+
+// Every byte goes through the descriptor that created the temporary file;
+// its name is never opened again.
+Status replaceFile(const std::string& path, std::string_view data) {
+  ReplacementFile replacement;
+  if (replacement.create(path) != statusOk ||
+      replacement.write(data.data(), data.size()) != statusOk)
+    return statusFailed;
+  return replacement.commit();
+}
+
+}  // namespace
+
+Status writeOutput(const std::string& outputPath, std::string_view data,
+                   const InputFile& input, std::FILE* out, std::string& why) {
+  if (outputPath.empty()) {
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
+      why = "cannot write to the standard output";
+      return statusFailed;
+    }
+    return statusOk;
+  }
+  if (isSameFile(input.hostPath.c_str(), outputPath.c_str())) {
+    why = "is the input file; refusing to write over it";
+    return statusFailed;
+  }
+  if (replaceFile(outputPath, data) != statusOk) {
+    why = "cannot write the file";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {
+  std::fprintf(err, "qvdb: %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
+               static_cast<int>(text.size()), text.data());
+}
+
+int reportFailure(std::FILE* err, std::string_view file, std::string_view why) {
+  reportMessage(err, file, why);
+  return exitDataOrFailure;
+}
+
+}  // namespace qv::qvdb

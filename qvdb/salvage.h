@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "qvdb/file_walk.h"
+
+namespace qv::qvdb {
+
+// What can be recovered from a damaged database file, decided from one walk
+// (the walk of `qvdb check`). Nothing is guessed: a record counts only when
+// its check word holds, a subscriber only when all its ten bytes lie in such
+// records, and the configuration block and profiles only with a sound
+// header. See walkDatabaseFile for how records are found past damage.
+struct SalvagePlan {
+  FileWalk walk;
+  bool nothingDamaged = false;  // the reader accepts the file
+  bool headerIntact = false;    // configuration block and profiles to trust
+  std::uint16_t subscriberCount = 0;  // the header's count; 0 without a header
+  // The intact subscribers in table order, with their positions.
+  std::vector<Subscriber> kept;
+  std::vector<std::size_t> keptPositions;
+  // Positions 0 .. subscriberCount - 1 that were lost, as runs [first, last].
+  std::vector<std::pair<std::size_t, std::size_t>> lostRuns;
+
+  // Everything the file held is kept: exit status 0.
+  bool everythingRecovered() const {
+    return headerIntact && kept.size() == subscriberCount;
+  }
+};
+
+SalvagePlan planSalvage(ByteView file);
+
+// The recovered database as a version-2 file: for a file that reads, its
+// contents unchanged; otherwise the sound header's configuration block and
+// profiles with the kept subscribers, sorted by number (equal numbers keep
+// their order) and the block sealed. False when the header is not intact:
+// without it there is nothing to build a database on.
+[[nodiscard]] bool recoveredDatabase(const SalvagePlan& plan, ByteView file,
+                                     std::vector<std::uint8_t>& database);
+
+// What was damaged, what was found by resynchronising and what was lost,
+// one statement a line, for the messages of `qvdb salvage`.
+std::vector<std::string> salvageReport(const SalvagePlan& plan);
+
+}  // namespace qv::qvdb
