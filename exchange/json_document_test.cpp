@@ -150,6 +150,51 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
   }
 }
 
+// Nesting far deeper than the document's few levels is refused where it
+// passes the bound, before anything is built for it: a hostile document of
+// a megabyte of brackets must cost neither the parser's memory nor the
+// locator's, which keeps a pointer for every open level.
+TEST(JsonImport, NestingDeeperThanTheBoundIsRefusedAtItsBracket) {
+  const std::string small = exportOf(testing::fillSmallDatabase);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string bracket;  // the first bracket past the bound
+  };
+  const auto nested = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  const std::vector<Case> cases = {
+      {"arrays as the document", nested(1000), std::string(maxJsonDepth, '[') + "["},
+      {"arrays in a member", edited(small, "\"format\": \"QV-420 database\"",
+                                    "\"format\": " + nested(200)),
+       "\"format\": " + std::string(maxJsonDepth - 1, '[') + "["},
+      {"objects", std::string(1, '{') + [] {
+         std::string inner;
+         for (std::size_t i = 0; i < 3 * maxJsonDepth; ++i) inner += "\"a\": {";
+         return inner;
+       }(),
+       std::string("{") + [] {
+         std::string inner;
+         for (std::size_t i = 0; i + 1 < maxJsonDepth; ++i) inner += "\"a\": {";
+         return inner + "\"a\": {";
+       }()},
+      {"brackets inside a text do not count", "[\"" + std::string(1000, '[') + "\", " + nested(1000) + "]",
+       "[\"" + std::string(1000, '[') + "\", " + std::string(maxJsonDepth - 1, '[') + "["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status status = statusOk;
+    EXPECT_EQ(report(c.text, status),
+              at(c.text, c.bracket, c.bracket.size() - 1) + "invalid JSON: nested deeper than " +
+                  std::to_string(maxJsonDepth) + " levels\n");
+    EXPECT_EQ(status, statusFailed);
+  }
+  Status status = statusOk;
+  EXPECT_EQ(report(nested(maxJsonDepth), status),
+            "1:1: the document must be an object, not an array\n");
+}
+
 TEST(JsonImport, CountsAboveTheCapacitiesAreRefused) {
   std::string profiles = "[";
   for (int i = 0; i < 100; ++i) profiles += std::string(i ? ", " : "") + "{}";

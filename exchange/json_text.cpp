@@ -30,6 +30,7 @@ class DocumentBuilder {
   bool string(string_t& value) { return builder_.string(value); }
   bool binary(binary_t& value) { return builder_.binary(value); }
   bool start_object(std::size_t size) {
+    if (!open()) return false;
     // The member names of each open object, in vectors kept for reuse.
     if (++depth_ > names_.size()) names_.emplace_back();
     names_[depth_ - 1].clear();
@@ -43,10 +44,14 @@ class DocumentBuilder {
   }
   bool end_object() {
     --depth_;
+    --levels_;
     return builder_.end_object();
   }
-  bool start_array(std::size_t size) { return builder_.start_array(size); }
-  bool end_array() { return builder_.end_array(); }
+  bool start_array(std::size_t size) { return open() && builder_.start_array(size); }
+  bool end_array() {
+    --levels_;
+    return builder_.end_array();
+  }
 
   bool parse_error(std::size_t byte, const std::string&,
                    const nlohmann::detail::exception& problem) {
@@ -62,6 +67,8 @@ class DocumentBuilder {
   }
 
   bool failed() const { return failed_; }
+  // The parse stopped at an array or object deeper than maxJsonDepth.
+  bool tooDeep() const { return tooDeep_; }
   // A member name occurred twice in one object: the library keeps the
   // last value, which would drop the first without a word.
   bool duplicates() const { return duplicates_; }
@@ -69,9 +76,19 @@ class DocumentBuilder {
   const std::string& message() const { return message_; }
 
  private:
+  // One more open array or object; false, which stops the parse, past the
+  // bound.
+  bool open() {
+    if (++levels_ <= maxJsonDepth) return true;
+    tooDeep_ = true;
+    return false;
+  }
+
   nlohmann::detail::json_sax_dom_parser<Json> builder_;
   std::vector<std::vector<std::string>> names_;
-  std::size_t depth_ = 0;
+  std::size_t depth_ = 0;   // open objects
+  std::size_t levels_ = 0;  // open arrays and objects
+  bool tooDeep_ = false;
   bool duplicates_ = false;
   bool failed_ = false;
   std::size_t offset_ = 0;
@@ -224,6 +241,28 @@ class ValueLocator {
   TextPosition position_;
 };
 
+// The offset of the first bracket that opens an array or object deeper than
+// maxJsonDepth; brackets inside texts do not count. Only called once the
+// parser has stopped there, so the text up to it is sound JSON.
+std::size_t offsetPastDepth(std::string_view text) {
+  std::size_t levels = 0;
+  bool inText = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inText) {
+      if (c == '\\') ++at;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++levels > maxJsonDepth) return at;
+    } else if (c == ']' || c == '}') {
+      --levels;
+    }
+  }
+  return text.size();
+}
+
 }  // namespace
 
 // Values go through the library's own serialiser, straight into out; a
@@ -308,6 +347,12 @@ bool parseJson(std::string_view text, Json& document,
                Diagnostics& diagnostics) {
   DocumentBuilder builder(document);
   Json::sax_parse(text.begin(), text.end(), &builder);
+  if (builder.tooDeep()) {
+    diagnostics.error(positionAt(text, offsetPastDepth(text)),
+                      "invalid JSON: nested deeper than " + std::to_string(maxJsonDepth) +
+                          " levels");
+    return false;
+  }
   if (builder.failed()) {
     diagnostics.error(positionAt(text, builder.offset()),
                       "invalid JSON: " + builder.message());

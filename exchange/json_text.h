@@ -39,8 +39,14 @@ class JsonLayout {
   nlohmann::detail::serializer<Json> serializer_;
 };
 
-// Parses text into document. A syntax error is recorded in diagnostics with
-// its position and gives false; nothing is thrown.
+// How deeply arrays and objects may nest in a document that is read: far
+// more than a database document uses (four levels), few enough that a
+// hostile one costs no more than its size.
+inline constexpr std::size_t maxJsonDepth = 64;
+
+// Parses text into document. A syntax error, or nesting deeper than
+// maxJsonDepth, is recorded in diagnostics with its position and gives
+// false; nothing is thrown.
 bool parseJson(std::string_view text, Json& document, Diagnostics& diagnostics);
 
 // JSON Pointers (RFC 6901) of a value's members and elements.
