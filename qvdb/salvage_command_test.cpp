@@ -108,12 +108,23 @@ TEST_F(SalvageCommand, RefusesToWriteOverItsInputOrWithoutAnOutput) {
       {{"salvage", "SITE.QV2"}, "qvdb: salvage needs -o FILE, --subscribers-csv FILE or both\n"},
       {{"salvage", "SITE.QV2", "-o", "X", "--subscribers-csv", "X"},
        "qvdb: -o and --subscribers-csv name the same file\n"},
+      // Neither file exists yet: the second write would replace the first.
+      {{"salvage", "SITE.QV2", "-o", "X", "--subscribers-csv", "./X"},
+       "qvdb: -o and --subscribers-csv name the same file\n"},
+      {{"salvage", "SITE.QV2", "-o", "sub/../X", "--subscribers-csv", "X"},
+       "qvdb: -o and --subscribers-csv name the same file\n"},
+      {{"salvage", "SITE.QV2", "-o", "LINK", "--subscribers-csv", "X"},
+       "qvdb: -o and --subscribers-csv name the same file\n"},
   };
+  fs::create_directory(dir.path() / "sub");
+  fs::create_symlink("X", dir.path() / "LINK");  // dangling: it names the new file X
   for (const auto& c : usage) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     const testing::ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError, c.message + "Run 'qvdb salvage --help' for its options.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "X"));
+    fs::remove(dir.path() / "X");
   }
 }
 
