@@ -8,7 +8,7 @@
 
 #include "bench/bench_inputs.h"
 #include "dblist/report_writer.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {

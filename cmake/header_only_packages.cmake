@@ -1,14 +1,16 @@
 # nlohmann_json (JSON) and CLI11 (command-line options), the header-only
 # Debian packages that qvdb is built on. QV_QVDB says whether both were
-# found: builds with tests or fuzz targets require them, the demo builds
-# without qvdb when they are missing.
+# found: builds with tests or fuzz targets require them, and so do the
+# release builds (QV_RELEASE), whose packages hold every program; the demo
+# builds without qvdb when they are missing.
 #
 # A native build finds them through their CMake package files. A cross build
 # must not search the build machine's /usr/include as a whole, which holds
 # the build machine's C library headers: it copies just the two header trees
 # into the build tree and makes the same targets on them, so that the
 # Windows executables compile against exactly the headers of the Linux build.
-if(QV_BUILD_TESTS OR QV_FUZZ)
+option(QV_RELEASE "Build for the release packages: every program or none" OFF)
+if(QV_BUILD_TESTS OR QV_FUZZ OR QV_RELEASE)
   set(QV_HEADER_ONLY_MODE REQUIRED)
 else()
   set(QV_HEADER_ONLY_MODE QUIET)

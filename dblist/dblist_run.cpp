@@ -11,7 +11,7 @@
 #include "dblist/path_parts.h"
 #include "dblist/report_writer.h"
 #include "host/dos_path.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "host/same_file.h"
 
 namespace qv {

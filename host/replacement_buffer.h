@@ -3,7 +3,7 @@
 #include <array>
 #include <streambuf>
 
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 
 namespace qv {
 

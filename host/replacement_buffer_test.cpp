@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/record_stream.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/file_size_limit.h"
 #include "testsupport/temp_dir.h"

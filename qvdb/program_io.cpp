@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "host/dos_path.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "host/same_file.h"
 #include "qvdb/exit_status.h"
 

@@ -11,7 +11,7 @@
 #include "db/status.h"
 #include "host/dos_path.h"
 #include "host/replacement_buffer.h"
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "host/same_file.h"
 #include "upconv/legacy_converter.h"
 #include "upconv/legacy_image.h"

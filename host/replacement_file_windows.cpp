@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 #include "host/temporary_name.h"
 
 namespace qv {
@@ -58,8 +58,10 @@ Status ReplacementFile::create(std::string_view targetPath) {
     return statusFailed;
 
   // _O_EXCL makes the name unique; the descriptor stays open for every
-  // write, so the name is never opened again.
+  // write, so the name is never opened again. Every use of the descriptor
+  // and the name is held against a console event (see InterruptCleanup).
   TemporaryNames names(static_cast<unsigned>(_getpid()));
+  const InterruptCleanup::Hold hold;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = names.next(target);
     descriptor_ =
@@ -69,6 +71,7 @@ Status ReplacementFile::create(std::string_view targetPath) {
     if (descriptor_ != -1) {
       temporaryPath_ = std::move(candidate);
       replacedPath_ = target;
+      cleanup_.join(temporaryPath_.c_str(), &descriptor_);
       return statusOk;
     }
     if (errno != EEXIST) break;
@@ -77,6 +80,7 @@ Status ReplacementFile::create(std::string_view targetPath) {
 }
 
 Status ReplacementFile::write(const void* bytes, std::size_t count) {
+  const InterruptCleanup::Hold hold;
   if (descriptor_ == -1 || writeFailed_) return statusFailed;
   const auto* next = static_cast<const char*>(bytes);
   while (count > 0) {
@@ -95,26 +99,27 @@ Status ReplacementFile::write(const void* bytes, std::size_t count) {
 
 // _commit flushes the file's data to the disk (FlushFileBuffers).
 Status ReplacementFile::commit() {
+  const InterruptCleanup::Hold hold;
   if (descriptor_ == -1) return statusFailed;
   bool complete = !writeFailed_ && _commit(descriptor_) == 0;
   complete = _close(descriptor_) == 0 && complete;
   descriptor_ = -1;
   if (complete) complete = moveOnto(temporaryPath_, replacedPath_);
-  if (!complete) {
-    discard();
-    return statusFailed;
-  }
+  if (!complete) _unlink(temporaryPath_.c_str());
+  cleanup_.leave();
   temporaryPath_.clear();
-  return statusOk;
+  return complete ? statusOk : statusFailed;
 }
 
 void ReplacementFile::discard() {
+  const InterruptCleanup::Hold hold;
   if (descriptor_ != -1) {
     _close(descriptor_);
     descriptor_ = -1;
   }
   if (!temporaryPath_.empty()) {
     _unlink(temporaryPath_.c_str());
+    cleanup_.leave();
     temporaryPath_.clear();
   }
 }

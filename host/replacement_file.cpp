@@ -1,4 +1,4 @@
-#include "host/safe_output.h"
+#include "host/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,9 +5,7 @@
 #include <string_view>
 
 #include "db/status.h"
-#ifndef _WIN32
 #include "host/interrupt_cleanup.h"
-#endif
 
 namespace qv {
 
@@ -24,8 +22,9 @@ namespace qv {
 // through write() to the descriptor that this create opened: the name is
 // never opened again, so swapping it for a link in between leads nowhere.
 // Until commit() the earlier file is untouched; discard(), the destructor
-// and, on POSIX, an interrupting signal (see InterruptCleanup) remove the
-// temporary file. SIGKILL or a power cut can leave it behind.
+// and an interrupting signal or, on Windows, console event (see
+// InterruptCleanup) remove the temporary file. SIGKILL, TerminateProcess
+// or a power cut can leave it behind.
 //
 // The file replaced is the one the path names. When the path is a
 // symbolic link, the link is followed and the file it leads to is
@@ -88,7 +87,6 @@ class ReplacementFile {
   const std::string& replacedPath() const { return replacedPath_; }
 
  private:
-  friend class TextFile;  // writes through the descriptor on Windows
 
   std::string replacedPath_;
   std::string temporaryPath_;
@@ -97,8 +95,8 @@ class ReplacementFile {
 #ifndef _WIN32
   unsigned long long device_ = 0;  // identity of the temporary file, to
   unsigned long long inode_ = 0;   // tell it from a name swapped in its place
-  InterruptCleanup cleanup_;
 #endif
+  InterruptCleanup cleanup_;
 };
 
 }  // namespace qv

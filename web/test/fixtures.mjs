@@ -1,0 +1,89 @@
+// What the browser tests compare the page with: the Linux programs run on
+// the same files, with the same command lines, in a directory of their own.
+import { spawnSync } from "node:child_process";
+import {
+  copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const nativeBuild = resolve(process.env.QV_NATIVE_BUILD ?? join(sourceDir, "build/default"));
+export const pagePath = resolve(process.env.QV_WEB_PAGE ?? join(sourceDir, "build/web/web/qv420-tools.html"));
+export const artifactDir = resolve(process.env.QV_WEB_ARTIFACTS ?? join(sourceDir, "build/web-artifacts"));
+
+const programs = {
+  upconv: join(nativeBuild, "upconv/upconv"),
+  dblist: join(nativeBuild, "dblist/dblist"),
+  qvdb: join(nativeBuild, "qvdb/qvdb"),
+};
+
+export function temporaryDirectory(label) {
+  return mkdtempSync(join(tmpdir(), `qvweb-${label}-`));
+}
+
+// The test inputs: the bundled sample and the files that the native helper
+// makes with the library's writer.
+export function makeInputs() {
+  const directory = temporaryDirectory("inputs");
+  const made = spawnSync(join(nativeBuild, "web/make_web_test_inputs"), [directory]);
+  if (made.status !== 0) {
+    throw new Error(`make_web_test_inputs failed (build the default preset first): ${made.stderr}`);
+  }
+  copyFileSync(join(sourceDir, "samples/SAMPLE.410"), join(directory, "SAMPLE.410"));
+  return directory;
+}
+
+export function filesIn(directory, except = []) {
+  const files = {};
+  for (const name of readdirSync(directory).sort()) {
+    const path = join(directory, name);
+    if (!except.includes(name) && statSync(path).isFile()) files[name] = readFileSync(path);
+  }
+  return files;
+}
+
+const wholeSecond = () => Math.floor(Date.now() / 1000);
+
+// Runs the commands in order in a fresh directory holding the input, and
+// stops after one that fails, as the page does. Then, when databaseFile is
+// given, qvdb checks it and exports it as JSON and, when that succeeds, each
+// table as CSV, as the page does; what an export writes to its standard
+// output is kept under the name the page gives it. upconv stamps the
+// database with the current second: the runs are repeated until they fall
+// within one second, which the page is then given as its clock.
+export function runNative(inputPath, commands, databaseFile) {
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const directory = temporaryDirectory("native");
+    copyFileSync(inputPath, join(directory, basename(inputPath)));
+    const second = wholeSecond();
+    const runs = [];
+    const execute = ([program, ...args]) => {
+      const run = spawnSync(programs[program], args, { cwd: directory });
+      if (run.error) throw run.error;
+      runs.push({ command: [program, ...args].join(" "), messages: run.stderr.toString("latin1"), status: run.status });
+      return run;
+    };
+    for (const command of commands) {
+      if (execute(command).status !== 0) break;
+    }
+    const outputs = filesIn(directory, [basename(inputPath)]);
+    let checkReport = null;
+    if (databaseFile) {
+      checkReport = execute(["qvdb", "check", databaseFile]).stdout.toString("latin1");
+      const name = databaseFile.replace(/\.[^.]*$/, "");
+      const json = execute(["qvdb", "export", databaseFile]);
+      if (json.status === 0) {
+        outputs[`${name}.json`] = json.stdout;
+        for (const table of ["subscribers", "profiles", "prefixes"]) {
+          const csv = execute(["qvdb", "export", databaseFile, "--format", "csv", "--table", table]);
+          if (csv.status === 0) outputs[`${name}-${table}.csv`] = csv.stdout;
+        }
+      }
+    }
+    rmSync(directory, { recursive: true, force: true });
+    if (wholeSecond() === second) return { runs, outputs, checkReport, second };
+  }
+  throw new Error("the native runs never fitted into one second");
+}

@@ -1,0 +1,67 @@
+// Writes the files the browser tests open in the page, into the directory
+// named on the command line: database files of both versions, a full one,
+// damaged ones and an empty one, and QV-410 images full and short. Each is
+// made by the library's own writer or the tests' image builder; the damage
+// is done to the bytes afterwards.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "testsupport/database_images.h"
+#include "testsupport/legacy_images.h"
+#include "testsupport/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes databaseFile(void (*fill)(DatabaseTables&), bool version1,
+                   const std::string& scratch) {
+  const auto database = std::make_unique<Database>();
+  fill(database->tables);
+  if (testing::writeDatabaseFile(scratch, *database, version1) != statusOk) {
+    std::fprintf(stderr, "make_web_test_inputs: cannot write %s\n", scratch.c_str());
+    std::exit(1);
+  }
+  return testing::readFileBytes(scratch);
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  using namespace qv;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_web_test_inputs DIRECTORY\n");
+    return 2;
+  }
+  const std::filesystem::path directory = argv[1];
+  std::filesystem::create_directories(directory);
+  const auto file = [&](const char* name) { return (directory / name).string(); };
+  const std::string scratch = file("scratch.tmp");
+
+  const Bytes small = databaseFile(testing::fillSmallDatabase, false, scratch);
+  testing::writeFileBytes(file("SMALL.QV2"), small);
+  testing::writeFileBytes(file("OLDSMALL.QV2"),
+                          databaseFile(testing::fillSmallDatabase, true, scratch));
+  testing::writeFileBytes(file("FULL.QV2"),
+                          databaseFile(testing::fillFullDatabase, false, scratch));
+  std::filesystem::remove(scratch);
+
+  // One bit of the header's data flipped: its check word no longer holds.
+  Bytes damaged = small;
+  damaged[16 + 4 + 20] ^= 0x01;
+  testing::writeFileBytes(file("DAMAGED.QV2"), damaged);
+  // Cut in the middle of the header record.
+  testing::writeFileBytes(file("CUT.QV2"), Bytes(small.begin(), small.begin() + 200));
+  testing::writeFileBytes(file("EMPTY.QV2"), {});
+
+  const LegacyImage full = testing::fullLegacyImage();
+  testing::writeFileBytes(file("FULL.410"), Bytes(full.begin(), full.end()));
+  testing::writeFileBytes(file("SHORT.410"), Bytes(full.begin(), full.begin() + 7810));
+  return 0;
+}

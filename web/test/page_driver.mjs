@@ -1,0 +1,128 @@
+// Drives the page as a user does: opens it from the disk, chooses a file,
+// reads what it shows and downloads what it offers.
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { pagePath } from "./fixtures.mjs";
+
+// A page opened as a local file, every request it makes and every response
+// it gets recorded.
+export async function openPage(browser, options = {}) {
+  const page = await browser.newPage();
+  const requests = [];
+  const responses = [];
+  const problems = [];
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("response", (response) => responses.push(response.url()));
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  if (options.viewport) await page.setViewport(options.viewport);
+  // Long tasks (over 50 ms) as the browser reports them, from the start.
+  await page.evaluateOnNewDocument(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: "longtask" });
+  });
+  if (options.scheme) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: options.scheme }]);
+  }
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForSelector("body[data-ready]");
+  return { page, requests, responses, problems };
+}
+
+const sessionOf = (page) =>
+  page.evaluate(() => Number(document.body.dataset.session || 0));
+
+// Waits until the page has finished the session after the given one.
+export async function waitForSession(page, before) {
+  await page.waitForFunction(
+    (count) => Number(document.body.dataset.session || 0) > count, {}, before);
+}
+
+// Chooses the file in the file input. With a clock second, the page's clock
+// stands at that second while the file is opened, as the native run's did.
+export async function chooseFile(page, path, { databaseName = "", second } = {}) {
+  await page.$eval("#database-name", (input, name) => { input.value = name; }, databaseName);
+  if (second !== undefined) {
+    await page.evaluate((s) => {
+      window.realDateNow ??= Date.now;
+      Date.now = () => s * 1000 + 500;
+    }, second);
+  }
+  const before = await sessionOf(page);
+  const input = await page.$("#file-input");
+  await input.uploadFile(path);
+  await waitForSession(page, before);
+  if (second !== undefined) {
+    await page.evaluate(() => { Date.now = window.realDateNow; });
+  }
+}
+
+// The runs as the page shows them: command, messages and exit status.
+export function shownRuns(page) {
+  return page.$$eval("#transcripts pre", (blocks) => blocks.map((block) => {
+    const command = block.querySelector(".command").textContent;
+    const exit = block.querySelector(".exit").textContent;
+    const text = block.textContent;
+    return {
+      command: command.replace(/^> /, "").replace(/\n$/, ""),
+      messages: text.slice(command.length, text.length - exit.length),
+      status: Number(exit.replace("Exit status ", "")),
+    };
+  }));
+}
+
+async function waitForFile(path) {
+  for (let i = 0; i < 200; ++i) {
+    if (existsSync(path)) return readFileSync(path);
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  throw new Error(`no download ${path}`);
+}
+
+// Clicks every download button and returns the files, by name, as the
+// browser saved them into directory.
+export async function downloadAll(page, directory) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  const names = await page.$$eval("#downloads button", (buttons) => buttons.map((b) => b.dataset.file));
+  const files = {};
+  for (const name of names) {
+    await page.click(`#downloads button[data-file="${name}"]`);
+    files[name] = await waitForFile(join(directory, name));
+  }
+  await cdp.detach();
+  if (readdirSync(directory).length !== names.length) throw new Error("unexpected downloads");
+  return files;
+}
+
+// A long text as the page shows it (the listing, the check report), read
+// the way a person reads it: the box is scrolled from top to bottom and the
+// lines in view are taken at each step. null when the box is not shown.
+export async function shownText(page, boxSelector) {
+  if (await page.$eval(boxSelector, (box) => box.closest("[hidden]") !== null)) return null;
+  return page.evaluate(async (selector) => {
+    const box = document.querySelector(selector);
+    const pre = box.querySelector("pre");
+    const lines = [];
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    for (let top = 0; ; top += box.clientHeight) {
+      box.scrollTop = top;
+      await frame();
+      const first = Number(pre.dataset.firstLine);
+      pre.textContent.split("\n").forEach((line, i) => { lines[first + i] = line; });
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight) break;
+    }
+    box.scrollTop = 0;
+    return `${lines.join("\n")}\n`;
+  }, boxSelector);
+}
+
+export const shownListing = (page) => shownText(page, "#listing");
+export const shownCheckReport = (page) => shownText(page, "#check-report");

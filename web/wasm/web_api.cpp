@@ -1,0 +1,91 @@
+// The functions the page calls. Each session replaces the one before; the
+// page copies what it needs out of the module's memory before it opens the
+// next file. Texts are returned NUL-terminated; file contents by address and
+// size, since a database file holds zero bytes.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "upconv/sample_image.h"
+#include "web/wasm/web_session.h"
+
+namespace {
+
+// The page's only working directory, in the module's in-memory file system:
+// nothing a session writes leaves the page unless the user downloads it.
+constexpr const char* workDirectory = "/session";
+
+qv::web::SessionResult session;
+
+// The bundled sample, built by the same code that writes samples/SAMPLE.410.
+const qv::LegacyImage sample = qv::sampleLegacyImage();
+
+}  // namespace
+
+extern "C" {
+
+// Runs the programs on one file; returns 0 for a QV-410 image, 1 for a
+// database file.
+EMSCRIPTEN_KEEPALIVE int qvweb_open(const char* fileName,
+                                    const std::uint8_t* bytes,
+                                    std::size_t size,
+                                    const char* databaseName) {
+  session = qv::web::runSession(workDirectory, fileName,
+                                std::span<const std::uint8_t>(bytes, size),
+                                databaseName);
+  return session.kind == qv::web::InputKind::legacyImage ? 0 : 1;
+}
+
+// Runs qvdb on the session's database file: 0 check, 1 the JSON export,
+// 2 to 4 the CSV exports of subscribers, profiles and prefixes. Returns the
+// run's exit status, or -1 when there is no database file to run it on.
+EMSCRIPTEN_KEEPALIVE int qvweb_qvdb(int run) {
+  if (session.databaseFile.empty() || run < 0 || run > 4) return -1;
+  qv::web::runQvdbOn(session, static_cast<qv::web::QvdbRun>(run));
+  return session.runs.back().status;
+}
+
+EMSCRIPTEN_KEEPALIVE int qvweb_run_count() {
+  return static_cast<int>(session.runs.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_program(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).program.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_command(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).command.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_messages(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).messages.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int qvweb_run_status(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).status;
+}
+// What a check wrote to its standard output: the report.
+EMSCRIPTEN_KEEPALIVE const char* qvweb_run_output(int index) {
+  return session.runs.at(static_cast<std::size_t>(index)).output.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int qvweb_output_count() {
+  return static_cast<int>(session.outputs.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* qvweb_output_name(int index) {
+  return session.outputs.at(static_cast<std::size_t>(index)).name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qvweb_output_data(int index) {
+  return session.outputs.at(static_cast<std::size_t>(index)).bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t qvweb_output_size(int index) {
+  return session.outputs.at(static_cast<std::size_t>(index)).bytes.size();
+}
+
+// The bundled QV-410 sample image, legacyImageSize bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qvweb_sample_image() {
+  return sample.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t qvweb_sample_image_size() {
+  return sample.size();
+}
+
+}  // extern "C"
