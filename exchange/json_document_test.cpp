@@ -182,6 +182,83 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
   }
 }
 
+// Nesting far deeper than the document's few levels is refused where it
+// passes the bound, before anything is built for it: a hostile document of
+// a megabyte of brackets must cost neither the parser's memory nor the
+// locator's, which keeps a pointer for every open level.
+TEST(JsonImport, NestingDeeperThanTheBoundIsRefusedAtItsBracket) {
+  const std::string small = exportOf(testing::fillSmallDatabase);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string bracket;  // the first bracket past the bound
+  };
+  const auto nested = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  const std::vector<Case> cases = {
+      {"arrays as the document", nested(1000), std::string(maxJsonDepth, '[') + "["},
+      {"arrays in a member", edited(small, "\"format\": \"QV-420 database\"",
+                                    "\"format\": " + nested(200)),
+       "\"format\": " + std::string(maxJsonDepth - 1, '[') + "["},
+      {"objects", std::string(1, '{') + [] {
+         std::string inner;
+         for (std::size_t i = 0; i < 3 * maxJsonDepth; ++i) inner += "\"a\": {";
+         return inner;
+       }(),
+       std::string("{") + [] {
+         std::string inner;
+         for (std::size_t i = 0; i + 1 < maxJsonDepth; ++i) inner += "\"a\": {";
+         return inner + "\"a\": {";
+       }()},
+      {"brackets inside a text do not count", "[\"" + std::string(1000, '[') + "\", " + nested(1000) + "]",
+       "[\"" + std::string(1000, '[') + "\", " + std::string(maxJsonDepth - 1, '[') + "["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status status = statusOk;
+    EXPECT_EQ(report(c.text, status),
+              at(c.text, c.bracket, c.bracket.size() - 1) + "invalid JSON: nested deeper than " +
+                  std::to_string(maxJsonDepth) + " levels\n");
+    EXPECT_EQ(status, statusFailed);
+  }
+  Status status = statusOk;
+  EXPECT_EQ(report(nested(maxJsonDepth), status),
+            "1:1: the document must be an object, not an array\n");
+}
+
+// An object with very many members is refused at the first member past the
+// bound: each name is compared with the names before it in its object, so a
+// megabyte of members would otherwise take minutes.
+TEST(JsonImport, ObjectWithMoreMembersThanTheBoundIsRefusedAtThatMember) {
+  const auto members = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\"m" + std::to_string(i) + "\": \":\", ";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"the document", "{" + members(5 * maxJsonMembers) + "\"end\": 0}"},
+      {"a nested object", "{\"a\": [{\"b\": 1}, {" + members(maxJsonMembers + 1) + "\"end\": 0}]}"},
+  };
+  const std::string past = "\"m" + std::to_string(maxJsonMembers) + "\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status status = statusOk;
+    EXPECT_EQ(report(c.text, status),
+              at(c.text, past) + "invalid JSON: an object with more than " +
+                  std::to_string(maxJsonMembers) + " members\n");
+    EXPECT_EQ(status, statusFailed);
+  }
+  // At the bound the document parses; it is then refused for what it holds.
+  Status status = statusOk;
+  EXPECT_EQ(report("{" + members(maxJsonMembers - 1) + "\"end\": 0}", status).find("more than"),
+            std::string::npos);
+}
+
 TEST(JsonImport, CountsAboveTheCapacitiesAreRefused) {
   std::string profiles = "[";
   for (int i = 0; i < 100; ++i) profiles += std::string(i ? ", " : "") + "{}";

@@ -33,12 +33,17 @@ class DocumentBuilder {
   // for reuse at that depth, and move into the object in one step when it
   // closes: the object's storage is then made once, at its size.
   bool start_object(std::size_t) {
+    if (!open()) return false;
     open_.push_back(place(Json::object()));
     if (++depth_ > members_.size()) members_.emplace_back();
     return true;
   }
   bool key(string_t& name) {
     Members& members = members_[depth_ - 1];
+    if (members.size() == maxJsonMembers) {
+      tooManyMembers_ = true;
+      return false;
+    }
     for (const auto& member : members)
       if (member.first == name) duplicates_ = true;
     members.emplace_back(std::move(name), nullptr);
@@ -52,14 +57,17 @@ class DocumentBuilder {
     for (auto& [name, value] : members) object.emplace_back(std::move(name), std::move(value));
     members.clear();
     open_.pop_back();
+    --levels_;
     return true;
   }
   bool start_array(std::size_t) {
+    if (!open()) return false;
     open_.push_back(place(Json::array()));
     return true;
   }
   bool end_array() {
     open_.pop_back();
+    --levels_;
     return true;
   }
 
@@ -77,6 +85,10 @@ class DocumentBuilder {
   }
 
   bool failed() const { return failed_; }
+  // The parse stopped at an array or object deeper than maxJsonDepth.
+  bool tooDeep() const { return tooDeep_; }
+  // The parse stopped at the member past maxJsonMembers of one object.
+  bool tooManyMembers() const { return tooManyMembers_; }
   // A member name occurred twice in one object; the document then holds
   // both members, and the caller refuses it.
   bool duplicates() const { return duplicates_; }
@@ -115,6 +127,17 @@ class DocumentBuilder {
   std::vector<Members> members_;  // of the open objects, by depth
   std::size_t depth_ = 0;         // of objects
   Json* member_ = nullptr;
+
+  // One more open array or object; false, which stops the parse, past the
+  // bound.
+  bool open() {
+    if (++levels_ <= maxJsonDepth) return true;
+    tooDeep_ = true;
+    return false;
+  }
+  std::size_t levels_ = 0;  // open arrays and objects
+  bool tooDeep_ = false;
+  bool tooManyMembers_ = false;
   bool duplicates_ = false;
   bool failed_ = false;
   std::size_t offset_ = 0;
@@ -267,6 +290,54 @@ class ValueLocator {
   TextPosition position_;
 };
 
+// The offset of the first bracket that opens an array or object deeper than
+// maxJsonDepth; brackets inside texts do not count. Only called once the
+// parser has stopped there, so the text up to it is sound JSON.
+std::size_t offsetPastDepth(std::string_view text) {
+  std::size_t levels = 0;
+  bool inText = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inText) {
+      if (c == '\\') ++at;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++levels > maxJsonDepth) return at;
+    } else if (c == ']' || c == '}') {
+      --levels;
+    }
+  }
+  return text.size();
+}
+
+// The offset of the name of the first member past maxJsonMembers in one
+// object; colons inside texts do not count. Only called once the parser
+// has stopped there, so the text up to it is sound JSON.
+std::size_t offsetPastMembers(std::string_view text) {
+  std::vector<std::size_t> members;  // of each open array (unused) or object
+  std::size_t lastText = 0;
+  bool inText = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inText) {
+      if (c == '\\') ++at;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+      lastText = at;
+    } else if (c == '[' || c == '{') {
+      members.push_back(0);
+    } else if (c == ']' || c == '}') {
+      if (!members.empty()) members.pop_back();
+    } else if (c == ':' && !members.empty()) {
+      if (++members.back() > maxJsonMembers) return lastText;
+    }
+  }
+  return text.size();
+}
+
 }  // namespace
 
 // Values go through the library's own serialiser, straight into out; a
@@ -351,6 +422,18 @@ bool parseJson(std::string_view text, Json& document,
                Diagnostics& diagnostics) {
   DocumentBuilder builder(document);
   Json::sax_parse(text.begin(), text.end(), &builder);
+  if (builder.tooDeep()) {
+    diagnostics.error(positionAt(text, offsetPastDepth(text)),
+                      "invalid JSON: nested deeper than " + std::to_string(maxJsonDepth) +
+                          " levels");
+    return false;
+  }
+  if (builder.tooManyMembers()) {
+    diagnostics.error(positionAt(text, offsetPastMembers(text)),
+                      "invalid JSON: an object with more than " +
+                          std::to_string(maxJsonMembers) + " members");
+    return false;
+  }
   if (builder.failed()) {
     diagnostics.error(positionAt(text, builder.offset()),
                       "invalid JSON: " + builder.message());

@@ -39,8 +39,19 @@ class JsonLayout {
   nlohmann::detail::serializer<Json> serializer_;
 };
 
-// Parses text into document. A syntax error is recorded in diagnostics with
-// its position and gives false; nothing is thrown.
+// How deeply arrays and objects may nest in a document that is read: far
+// more than a database document uses (four levels), few enough that a
+// hostile one costs no more than its size.
+inline constexpr std::size_t maxJsonDepth = 64;
+
+// How many members one object of a document that is read may have: far more
+// than a database document's largest object holds (the configuration, 38),
+// few enough that finding a repeated name stays cheap in a hostile one.
+inline constexpr std::size_t maxJsonMembers = 1024;
+
+// Parses text into document. A syntax error, nesting deeper than
+// maxJsonDepth or an object with more than maxJsonMembers, is recorded in diagnostics with its position and gives
+// false; nothing is thrown.
 bool parseJson(std::string_view text, Json& document, Diagnostics& diagnostics);
 
 // JSON Pointers (RFC 6901) of a value's members and elements.

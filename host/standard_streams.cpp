@@ -7,11 +7,11 @@
 
 namespace qv {
 
-Status openStandardStreams() {
+Status openStandardStreams(ClosedOutput closedOutput) {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened =
-        open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    const bool writable = descriptor != 0 && closedOutput == ClosedOutput::discarded;
+    const int opened = open("/dev/null", writable ? O_WRONLY : O_RDONLY);
     if (opened == -1) return statusFailed;
     // The lower descriptors are open by now, so open() normally returns
     // this one; dup2 covers the case where it did not.

@@ -20,8 +20,8 @@ namespace {
 // every closed standard descriptor was reopened with the right access, the
 // open ones were left alone, a new file does not get one of them, and a
 // message on stderr does not reach that file.
-int closeAndReopen(std::initializer_list<int> closed, const std::string& file,
-                   const std::string& log) {
+int closeAndReopen(std::initializer_list<int> closed, ClosedOutput closedOutput,
+                   const std::string& file, const std::string& log) {
   // Messages of the cases that keep descriptor 2 go to a log of their own.
   const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
   if (logFile == -1 || dup2(logFile, 2) != 2) return 9;
@@ -31,7 +31,7 @@ int closeAndReopen(std::initializer_list<int> closed, const std::string& file,
     if (fstat(fd, &before[fd]) != 0) return 10 + fd;
   }
   for (int fd : closed) close(fd);
-  if (openStandardStreams() != statusOk) return 20;
+  if (openStandardStreams(closedOutput) != statusOk) return 20;
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat now;
     if (fstat(fd, &now) != 0) return 30 + fd;
@@ -45,7 +45,10 @@ int closeAndReopen(std::initializer_list<int> closed, const std::string& file,
     }
     if (!S_ISCHR(now.st_mode)) return 50 + fd;
     const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
-    if (access != (fd == 0 ? O_RDONLY : O_WRONLY)) return 60 + fd;
+    const bool writable = fd != 0 && closedOutput == ClosedOutput::discarded;
+    if (access != (writable ? O_WRONLY : O_RDONLY)) return 60 + fd;
+    // A write fails exactly where it must not go unnoticed.
+    if (fd != 0 && (::write(fd, "x", 1) == 1) != writable) return 65 + fd;
   }
   const int database = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (database <= 2) return 70;
@@ -62,20 +65,23 @@ TEST(StandardStreams, ClosedDescriptorsGetTheNullDevice) {
   const std::initializer_list<int> cases[] = {
       {}, {2}, {1, 2}, {0}, {0, 2}, {0, 1, 2},
   };
-  for (const auto& closed : cases) {
-    std::string name = "closed";
-    for (int fd : closed) name += " " + std::to_string(fd);
-    SCOPED_TRACE(name);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      _exit(closeAndReopen(closed, scratch.file("SITE.QV2"), scratch.file("log")));
+  for (const ClosedOutput closedOutput : {ClosedOutput::discarded, ClosedOutput::refused}) {
+    for (const auto& closed : cases) {
+      std::string name = closedOutput == ClosedOutput::refused ? "refused, closed" : "closed";
+      for (int fd : closed) name += " " + std::to_string(fd);
+      SCOPED_TRACE(name);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) {
+        _exit(closeAndReopen(closed, closedOutput, scratch.file("SITE.QV2"),
+                             scratch.file("log")));
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 

@@ -6,7 +6,9 @@
 
 // With a standard descriptor closed, a file the run opens could take its
 // number and receive messages; the program stops before writing anything.
+// Data for a closed standard output is reported as not written.
 int main(int argc, char** argv) {
-  if (qv::openStandardStreams() != qv::statusOk) return qv::qvdb::exitDataOrFailure;
+  if (qv::openStandardStreams(qv::ClosedOutput::refused) != qv::statusOk)
+    return qv::qvdb::exitDataOrFailure;
   return qv::qvdb::runQvdb(argc, argv, stdout, stderr);
 }

@@ -21,6 +21,16 @@ std::string helpHint(const CLI::App& program) {
   return "Run 'qvdb --help' for the commands.";
 }
 
+// Help and version text on the standard output; a write that fails there
+// (a full disk, a closed descriptor) is a failed run, as for data.
+int printed(std::FILE* out, std::FILE* err, const std::string& text) {
+  if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 || std::ferror(out) != 0) {
+    std::fprintf(err, "qvdb: cannot write to the standard output\n");
+    return exitDataOrFailure;
+  }
+  return exitSuccess;
+}
+
 }  // namespace
 
 int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -40,11 +50,9 @@ int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
   try {
     program.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(program.help().c_str(), out);
-    return exitSuccess;
+    return printed(out, err, program.help());
   } catch (const CLI::CallForVersion& version) {
-    std::fprintf(out, "%s\n", version.what());
-    return exitSuccess;
+    return printed(out, err, std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
     std::fprintf(err, "qvdb: %s\n%s\n", error.what(), helpHint(program).c_str());
     return exitUsage;

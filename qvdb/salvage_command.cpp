@@ -1,5 +1,8 @@
 #include "qvdb/salvage_command.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <CLI/CLI.hpp>
 
 #include "exchange/csv_tables.h"
@@ -9,6 +12,37 @@
 #include "qvdb/salvage.h"
 
 namespace qv::qvdb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a write to path replaces, as an absolute path: the end of a chain
+// of symbolic links (a dangling one included), in its directory with every
+// link and dot resolved. The path as it stands when that cannot be found.
+fs::path replacedFile(const std::string& path) {
+  std::error_code error;
+  fs::path file = fs::absolute(path, error);
+  if (error) return path;
+  for (int followed = 0; followed < 40 && fs::is_symlink(fs::symlink_status(file, error));
+       ++followed) {
+    const fs::path target = fs::read_symlink(file, error);
+    if (error) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  const fs::path resolved = fs::weakly_canonical(file, error);
+  return error ? file.lexically_normal() : resolved;
+}
+
+// Whether writing both paths would replace one file: by identity when both
+// exist, else by where a write would go, so that two new files of one name
+// are not written one over the other.
+bool sameOutput(const std::string& first, const std::string& second) {
+  return first == second || isSameFile(first.c_str(), second.c_str()) ||
+         replacedFile(first) == replacedFile(second);
+}
+
+}  // namespace
 
 CLI::App* defineSalvageCommand(CLI::App& program, SalvageOptions& options) {
   CLI::App* command = program.add_subcommand(
@@ -27,8 +61,8 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
                       "Run 'qvdb salvage --help' for its options.\n");
     return exitUsage;
   }
-  if (options.output == options.subscribersCsv ||
-      isSameFile(options.output.c_str(), options.subscribersCsv.c_str())) {
+  if (!options.output.empty() && !options.subscribersCsv.empty() &&
+      sameOutput(options.output, options.subscribersCsv)) {
     std::fprintf(err, "qvdb: -o and --subscribers-csv name the same file\n"
                       "Run 'qvdb salvage --help' for its options.\n");
     return exitUsage;
@@ -56,7 +90,13 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
       reportMessage(err, options.output, "written");
     }
   }
-  if (!options.subscribersCsv.empty()) {
+  if (!options.subscribersCsv.empty() && !options.output.empty() &&
+      isSameFile(options.output.c_str(), options.subscribersCsv.c_str())) {
+    // A name that only the written file showed to be the same (a letter
+    // case on a case-blind file system): the database stays as written.
+    reportMessage(err, options.subscribersCsv, "is the file just written; not written");
+    complete = false;
+  } else if (!options.subscribersCsv.empty()) {
     const std::string csv = exchange::subscribersCsv(plan.kept);
     if (writeOutput(options.subscribersCsv, csv, input, nullptr, why) != statusOk) {
       reportMessage(err, options.subscribersCsv, why);

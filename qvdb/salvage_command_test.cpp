@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "db/database.h"
@@ -101,19 +102,35 @@ TEST_F(SalvageCommand, RefusesToWriteOverItsInputOrWithoutAnOutput) {
       "qvdb: SITE.QV2: is the input file; refusing to write over it\n"));
   EXPECT_EQ(testing::readFileBytes(dir.file("SITE.QV2")), sound);
 
-  struct {
+  struct Usage {
     std::vector<std::string> args;
     std::string message;
-  } usage[] = {
+  };
+  std::vector<Usage> usage = {
       {{"salvage", "SITE.QV2"}, "qvdb: salvage needs -o FILE, --subscribers-csv FILE or both\n"},
       {{"salvage", "SITE.QV2", "-o", "X", "--subscribers-csv", "X"},
        "qvdb: -o and --subscribers-csv name the same file\n"},
+      // Neither file exists yet: the second write would replace the first.
+      {{"salvage", "SITE.QV2", "-o", "X", "--subscribers-csv", "./X"},
+       "qvdb: -o and --subscribers-csv name the same file\n"},
+      {{"salvage", "SITE.QV2", "-o", "sub/../X", "--subscribers-csv", "X"},
+       "qvdb: -o and --subscribers-csv name the same file\n"},
   };
+  fs::create_directory(dir.path() / "sub");
+  // A dangling link that names the new file X, where the host has links
+  // (Wine has none).
+  std::error_code noLinks;
+  fs::create_symlink("X", dir.path() / "LINK", noLinks);
+  if (!noLinks)
+    usage.push_back({{"salvage", "SITE.QV2", "-o", "LINK", "--subscribers-csv", "X"},
+                     "qvdb: -o and --subscribers-csv name the same file\n"});
   for (const auto& c : usage) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     const testing::ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError, c.message + "Run 'qvdb salvage --help' for its options.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "X"));
+    fs::remove(dir.path() / "X");
   }
 }
 
