@@ -290,33 +290,11 @@ class ValueLocator {
   TextPosition position_;
 };
 
-// The offset of the first bracket that opens an array or object deeper than
-// maxJsonDepth; brackets inside texts do not count. Only called once the
-// parser has stopped there, so the text up to it is sound JSON.
-std::size_t offsetPastDepth(std::string_view text) {
-  std::size_t levels = 0;
-  bool inText = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (inText) {
-      if (c == '\\') ++at;
-      else if (c == '"') inText = false;
-    } else if (c == '"') {
-      inText = true;
-    } else if (c == '[' || c == '{') {
-      if (++levels > maxJsonDepth) return at;
-    } else if (c == ']' || c == '}') {
-      --levels;
-    }
-  }
-  return text.size();
-}
-
-// The offset of the name of the first member past maxJsonMembers in one
-// object; colons inside texts do not count. Only called once the parser
-// has stopped there, so the text up to it is sound JSON.
-std::size_t offsetPastMembers(std::string_view text) {
-  std::vector<std::size_t> members;  // of each open array (unused) or object
+// Walks text, sound JSON up to where the parser stopped, and gives the
+// offset at which stop(c, at, lastText) first answers true for a character
+// outside texts (lastText: where the latest text began), or the text's size.
+template <typename Stop>
+std::size_t offsetOutsideTexts(std::string_view text, Stop stop) {
   std::size_t lastText = 0;
   bool inText = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -327,15 +305,41 @@ std::size_t offsetPastMembers(std::string_view text) {
     } else if (c == '"') {
       inText = true;
       lastText = at;
-    } else if (c == '[' || c == '{') {
-      members.push_back(0);
-    } else if (c == ']' || c == '}') {
-      if (!members.empty()) members.pop_back();
-    } else if (c == ':' && !members.empty()) {
-      if (++members.back() > maxJsonMembers) return lastText;
+    } else if (stop(c, at, lastText)) {
+      return at;
     }
   }
   return text.size();
+}
+
+// The offset of the first bracket that opens an array or object deeper than
+// maxJsonDepth.
+std::size_t offsetPastDepth(std::string_view text) {
+  std::size_t levels = 0;
+  return offsetOutsideTexts(text, [&](char c, std::size_t, std::size_t) {
+    if (c == '[' || c == '{') return ++levels > maxJsonDepth;
+    if (c == ']' || c == '}') --levels;
+    return false;
+  });
+}
+
+// The offset of the name of the first member past maxJsonMembers in one
+// object.
+std::size_t offsetPastMembers(std::string_view text) {
+  std::vector<std::size_t> members;  // of each open array (unused) or object
+  std::size_t name = text.size();
+  offsetOutsideTexts(text, [&](char c, std::size_t, std::size_t lastText) {
+    if (c == '[' || c == '{') {
+      members.push_back(0);
+    } else if (c == ']' || c == '}') {
+      if (!members.empty()) members.pop_back();
+    } else if (c == ':' && !members.empty() && ++members.back() > maxJsonMembers) {
+      name = lastText;
+      return true;
+    }
+    return false;
+  });
+  return name;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "qvdb/check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "codec/tone_table.h"
 #include "db/database.h"
 #include "qvdb/field_layout.h"
+#include "qvdb/hex_text.h"
 
 namespace qv::qvdb {
 
@@ -19,28 +19,6 @@ namespace {
 
 constexpr int maxCallType = 2;
 constexpr int maxSecureSpeechMode = 4;
-
-std::string hexWord(std::uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", word);
-  return text;
-}
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
-
-std::string hexBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  char byte[4];
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += byte;
-  }
-  return text;
-}
 
 std::string numberText(std::int32_t number) {
   char text[subscriberNumberTextSize];

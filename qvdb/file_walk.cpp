@@ -1,37 +1,18 @@
 #include "qvdb/file_walk.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "db/byte_order.h"
 #include "db/database.h"
 #include "db/scramble.h"
 #include "qvdb/field_layout.h"
+#include "qvdb/hex_text.h"
 
 namespace qv::qvdb {
 
 namespace {
-
-std::uint16_t loadWord(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::string hexBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  char byte[4];
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += byte;
-  }
-  return text;
-}
-
-std::string hexWord(std::uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", word);
-  return text;
-}
 
 std::string at(std::size_t offset) { return std::to_string(offset); }
 
