@@ -16,6 +16,7 @@
 #include "testsupport/hex_file.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "qvdb/program_test.h"
 
 namespace qv {
 namespace {
@@ -28,11 +29,8 @@ std::string goldenText(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class QvdbExchange : public ::testing::Test {
+class QvdbExchange : public testing::QvdbProgramTest {
  protected:
-  testing::ProgramResult run(const std::vector<std::string>& args) {
-    return testing::runProgram(QVDB_PROGRAM, args, dir.path().string());
-  }
   std::string text(const std::string& name) {
     const Bytes bytes = testing::readFileBytes(dir.file(name));
     return {bytes.begin(), bytes.end()};
@@ -46,15 +44,6 @@ class QvdbExchange : public ::testing::Test {
     testing::writeFileBytes(dir.file("SAMPLE.QV2"), bytes);
     return bytes;
   }
-  Bytes writeSmall(const std::string& name) {
-    auto database = std::make_unique<Database>();
-    testing::fillSmallDatabase(database->tables);
-    const Bytes bytes = testing::fileBytesOf(*database);
-    testing::writeFileBytes(dir.file(name), bytes);
-    return bytes;
-  }
-
-  testing::TempDir dir;
 };
 
 TEST_F(QvdbExchange, ExportWritesTheDocumentAndEachTable) {
@@ -78,7 +67,7 @@ TEST_F(QvdbExchange, ExportWritesTheDocumentAndEachTable) {
 }
 
 TEST_F(QvdbExchange, ExportOfAFileThatDoesNotReadGivesCheckFirstReasonAndNoFile) {
-  Bytes file = writeSmall("SITE.QV2");
+  Bytes file = writeSmallDatabase("SITE.QV2");
   file.resize(803);
   testing::writeFileBytes(dir.file("SITE.QV2"), file);
   for (const char* format : {"json", "csv"}) {
@@ -114,7 +103,7 @@ TEST_F(QvdbExchange, ImportGivesBackTheFileThatWasExported) {
 }
 
 TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
-  const Bytes earlier = writeSmall("TARGET.QV2");
+  const Bytes earlier = writeSmallDatabase("TARGET.QV2");
   ASSERT_EQ(run({"export", "TARGET.QV2", "-o", "site.json"}).exitStatus, 0);
   std::string document = text("site.json");
   document.replace(document.find("\"id\": 12"), 8, "\"id\": 512");
@@ -158,7 +147,7 @@ TEST_F(QvdbExchange, CsvWithoutBaseMakesANewDatabaseNamedAfterItsFile) {
 }
 
 TEST_F(QvdbExchange, ImportNeverWritesOverOneOfItsInputs) {
-  const Bytes base = writeSmall("BASE.QV2");
+  const Bytes base = writeSmallDatabase("BASE.QV2");
   put("s.csv", "number\n1\n");
   ASSERT_EQ(run({"export", "BASE.QV2", "-o", "base.json"}).exitStatus, 0);
   const std::string document = text("base.json");

@@ -13,6 +13,7 @@
 #include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "qvdb/program_test.h"
 
 namespace qv {
 namespace {
@@ -20,23 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class QvdbCommand : public ::testing::Test {
- protected:
-  testing::ProgramResult run(const std::vector<std::string>& args) {
-    return testing::runProgram(QVDB_PROGRAM, args, dir.path().string());
-  }
-
-  // The small example database as the file name in the directory.
-  Bytes writeSmallDatabase(const std::string& name) {
-    auto database = std::make_unique<Database>();
-    testing::fillSmallDatabase(database->tables);
-    const Bytes bytes = testing::fileBytesOf(*database);
-    testing::writeFileBytes(dir.file(name), bytes);
-    return bytes;
-  }
-
-  testing::TempDir dir;
-};
+using QvdbCommand = testing::QvdbProgramTest;
 
 TEST_F(QvdbCommand, HelpAndVersionGoToTheStandardOutput) {
   for (const std::vector<std::string>& args :

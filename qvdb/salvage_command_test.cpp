@@ -14,6 +14,7 @@
 #include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "qvdb/program_test.h"
 
 namespace qv {
 namespace {
@@ -21,16 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class SalvageCommand : public ::testing::Test {
+class SalvageCommand : public testing::QvdbProgramTest {
  protected:
   void SetUp() override {
     auto database = std::make_unique<Database>();
     testing::fillFullDatabase(database->tables);
     sound = testing::fileBytesOf(*database);
-  }
-
-  testing::ProgramResult run(const std::vector<std::string>& args) {
-    return testing::runProgram(QVDB_PROGRAM, args, dir.path().string());
   }
 
   void writeInput(const Bytes& bytes) { testing::writeFileBytes(dir.file("SITE.QV2"), bytes); }
@@ -41,7 +38,6 @@ class SalvageCommand : public ::testing::Test {
     return text;
   }
 
-  testing::TempDir dir;
   Bytes sound;  // 4096 subscribers: chunks at 1640, 18030 and 34420
 };
 
