@@ -223,10 +223,10 @@ class Table {
     const char* begin = field.text.data();
     const char* end = begin + field.text.size();
     const auto [stop, problem] = std::from_chars(begin, end, value);
-    if (problem == std::errc::result_out_of_range ||
-        (problem == std::errc{} && stop == end && (value < min || value > max))) {
-      error(field, named(name) + " is " + field.text + ", outside " + std::to_string(min) +
-                       " to " + std::to_string(max));
+    if (stop == end && (problem == std::errc::result_out_of_range ||
+                        (problem == std::errc{} && (value < min || value > max)))) {
+      error(field, named(name) + " is " + inputExcerpt(field.text) + ", outside " +
+                       std::to_string(min) + " to " + std::to_string(max));
       return std::nullopt;
     }
     if (problem != std::errc{} || stop != end) {

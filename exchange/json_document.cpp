@@ -338,7 +338,7 @@ void readChannel(ObjectReader in, SystemConfig& c, int i) {
     c.channelTones[i] = static_cast<std::uint16_t>(*divisor);
     const Json expected = toneHzOf(c.channelTones[i]);
     if (*hz != expected)
-      in.problemAt("toneHz", "\"toneHz\" " + hz->dump() + " is not the tone of"
+      in.problemAt("toneHz", "\"toneHz\" " + shownValue(*hz) + " is not the tone of"
                    " divisor " + std::to_string(*divisor) + ", which is " +
                    (expected.is_null() ? std::string("no tone of the table (null)")
                                        : expected.dump() + " Hz"));
