@@ -489,8 +489,11 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::vector<TextPosit
     if (const CsvField* cell = table.cell(row, "plus")) plus = table.boolean(*cell, "plus");
     if (rawFlags) {
       if (const CsvField* cell = table.cell(row, "flagsRaw"))
-        if (const auto flags = table.integer(*cell, "flagsRaw", 0, 255))
+        if (const auto flags = table.integer(*cell, "flagsRaw", 0, 255)) {
           s.flags = static_cast<std::uint8_t>(*flags);
+          if (const std::string problem = transientMarkProblem(s.flags); !problem.empty())
+            table.error(*cell, problem);
+        }
       if (plus && *plus != ((s.flags & flagPlus) != 0))
         table.error(*table.cell(row, "plus"),
                     "\"plus\" does not match \"flagsRaw\" " + std::to_string(s.flags) +

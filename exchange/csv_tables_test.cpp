@@ -65,6 +65,9 @@ TEST(CsvImport, EachBadSubscriberRowGetsItsMessageAtItsCell) {
       {"a malformed quote", "number,id\n\"1\"2,3\n", "S.csv:2:4: a character after the closing quote of a field; double a quote that belongs to the text\n"},
       {"plus against its raw flags", "number,plus,flagsRaw\n1,no,6\n",
        "S.csv:2:3: \"plus\" does not match \"flagsRaw\" 6; change both, or remove the flagsRaw column\n"},
+      {"raw flags with the transient mark", "number,plus,flagsRaw\n1,yes,3\n",
+       "S.csv:2:7: \"flagsRaw\" 3 sets bit 0, the transient mark, which a database file"
+       " never holds; give 2\n"},
       {"a raw number that is no number", "number\n#x\n",
        "S.csv:2:1: \"number\" must be a whole number, not \"x\"\n"},
       {"digits past the range, terminal controls after them",

@@ -7,6 +7,7 @@
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
 #include "codec/tone_table.h"
+#include "db/records.h"
 #include "db/system_config.h"
 
 namespace qv::exchange {
@@ -221,6 +222,13 @@ std::vector<int> prefixEntriesOf(std::uint8_t mask) {
   for (int i = 0; i < 8; ++i)
     if (mask & (1u << i)) entries.push_back(i);
   return entries;
+}
+
+std::string transientMarkProblem(std::uint8_t flags) {
+  if ((flags & flagTransientMark) == 0) return {};
+  return "\"flagsRaw\" " + std::to_string(flags) +
+         " sets bit 0, the transient mark, which a database file never holds; give " +
+         std::to_string(flags & ~flagTransientMark);
 }
 
 }  // namespace qv::exchange

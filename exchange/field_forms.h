@@ -51,6 +51,13 @@ void storeDialText(std::string_view text, std::uint8_t* codes);
 std::optional<std::string> subscriberNumberText(std::int32_t number);
 std::optional<std::int32_t> subscriberNumberOf(std::string_view digits);
 
+// A subscriber's raw flags with bit 0 set: the transient mark, which the
+// reader clears and a written file never holds. The importers refuse it at
+// the value rather than clear it, so that what they write is what the
+// input says; the message says so and names the value to give instead.
+// Empty for flags without the mark.
+std::string transientMarkProblem(std::uint8_t flags);
+
 // Call types 0..2 and secure-speech modes 0..4 by name; nothing for values
 // without one.
 std::optional<std::string_view> callTypeName(std::uint8_t type);

@@ -518,6 +518,8 @@ void readSubscriber(ObjectReader in, Subscriber& s) {
   const std::optional<bool> plus = in.boolean("plus");
   if (in.has("flagsRaw")) {
     readByte(in, "flagsRaw", s.flags);
+    if (const std::string problem = transientMarkProblem(s.flags); !problem.empty())
+      in.problemAt("flagsRaw", problem);
     if (plus) in.requireAgreement("plus", *plus, (s.flags & flagPlus) != 0, "flagsRaw");
   } else if (plus) {
     s.flags = *plus ? flagPlus : 0;

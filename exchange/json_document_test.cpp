@@ -165,6 +165,12 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
                "...\" does not match \"numberRaw\", which gives \"3600\";"
                " change both, or remove \"numberRaw\"\n";
       });
+  add("raw flags with the transient mark",
+      edited(every, "\"plus\": true, \"flagsRaw\": 254", "\"plus\": true, \"flagsRaw\": 255"),
+      [](const std::string& t) {
+        return at(t, "\"flagsRaw\": 255", 12) + "\"flagsRaw\" 255 sets bit 0, the transient mark, which a"
+                              " database file never holds; give 254\n";
+      });
   add("a time and seconds that disagree",
       edited(small, "\"createdAt\": \"1992-04-30T14:11:12Z\"", "\"createdAt\": \"1992-04-30T14:11:13Z\""),
       [](const std::string& t) {
