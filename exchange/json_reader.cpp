@@ -98,7 +98,7 @@ std::string inexactMessage(std::string_view text, std::size_t offset, const Inex
                                   std::string_view::npos)
     ++end;
   const std::string_view written = text.substr(offset, end - offset);
-  const std::string_view digits = written.substr(written.starts_with('-') ? 1 : 0);
+  const std::string_view digits = written.substr(!written.empty() && written[0] == '-' ? 1 : 0);
   const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
   if (whole)
     return number.what + " is " + inputExcerpt(written) + ", outside " +
