@@ -54,7 +54,9 @@ namespace {
 // Appends byte as it stands when it is printable ASCII and none of the
 // characters named in escaped, else as \xNN.
 void appendShown(std::string& out, unsigned char byte, std::string_view escaped) {
-  if (byte >= 0x20 && byte <= 0x7E && escaped.find(static_cast<char>(byte)) == std::string_view::npos) {
+  const bool plain = byte >= 0x20 && byte <= 0x7E &&
+                     escaped.find(static_cast<char>(byte)) == std::string_view::npos;
+  if (plain) {
     out += static_cast<char>(byte);
     return;
   }

@@ -92,14 +92,16 @@ std::optional<std::vector<std::uint8_t>> hexOfValue(Problems& problems, const Js
 // The message of an inexact number that text writes at offset: a whole
 // number that is too large for 64 bits is out of range like any other; one
 // with a fraction or an exponent is no whole number as written.
-std::string inexactMessage(std::string_view text, std::size_t offset, const InexactNumber& number) {
+std::string inexactMessage(std::string_view text, std::size_t offset,
+                           const InexactNumber& number) {
   std::size_t end = offset;
   while (end < text.size() && std::string_view("+-.0123456789eE").find(text[end]) !=
                                   std::string_view::npos)
     ++end;
   const std::string_view written = text.substr(offset, end - offset);
   const std::string_view digits = written.substr(!written.empty() && written[0] == '-' ? 1 : 0);
-  const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool whole =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
   if (whole)
     return number.what + " is " + inputExcerpt(written) + ", outside " +
            std::to_string(number.min) + " to " + std::to_string(number.max);
