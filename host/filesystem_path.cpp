@@ -8,6 +8,6 @@ std::filesystem::path filesystemPath(std::string_view hostPath) {
   return std::filesystem::path(hostPath);
 }
 
-std::string hostPath(const std::filesystem::path& path) { return path.string(); }
+std::string hostPathOf(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace qv

@@ -19,6 +19,6 @@ namespace qv {
 std::filesystem::path filesystemPath(std::string_view hostPath);
 
 // The host path of path, in the form the narrow calls take.
-std::string hostPath(const std::filesystem::path& path);
+std::string hostPathOf(const std::filesystem::path& path);
 
 }  // namespace qv

@@ -23,7 +23,7 @@ std::filesystem::path filesystemPath(std::string_view hostPath) {
 // An ANSI code page lacks most characters; a name with one of them gets no
 // look-alike (best fit) that could name another file, but '?', which names
 // none.
-std::string hostPath(const std::filesystem::path& path) {
+std::string hostPathOf(const std::filesystem::path& path) {
   const std::wstring& wide = path.native();
   if (wide.empty() || wide.size() > INT_MAX) return {};
   const int size = static_cast<int>(wide.size());

@@ -100,7 +100,7 @@ int runImportCommand(const ImportOptions& options, std::FILE*, std::FILE* err) {
     } else {
       // A new database, named as upconv names one: after the file it goes to.
       const std::string name =
-          databaseNameOf(hostPath(filesystemPath(options.output).stem()));
+          databaseNameOf(hostPathOf(filesystemPath(options.output).stem()));
       std::memset(database->tables.config.systemName, 0, sizeof database->tables.config.systemName);
       std::memcpy(database->tables.config.systemName, name.data(), name.size());
     }
