@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: wine_non_ascii_paths_test.sh WORK_DIR UPCONV DBLIST QVDB SAMPLE WINE_RUN PREFIX
+# Usage: wine_non_ascii_paths_test.sh WORK_DIR UPCONV DBLIST QVDB SAMPLE SCRIPT WINE_RUN PREFIX
 # Runs the three Windows programs under Wine (cmake/wine-run in the Wine
 # prefix PREFIX) on files in a folder named "Łódź Süd", a name outside the ANSI
 # code page that Wine gives a prefix in the C.UTF-8 locale (1252, which has
@@ -8,8 +8,8 @@
 # another name. The same runs in the folder "plain" give what to compare.
 # On a console, which Wine makes of a terminal, the names show as typed.
 set -eu
-work=$1 upconv=$2 dblist=$3 qvdb=$4 sample=$5 wine_run=$6 prefix=$7
-shift 5
+work=$1 upconv=$2 dblist=$3 qvdb=$4 sample=$5 script=$6 wine_run=$7 prefix=$8
+shift 6
 export LC_ALL=C.UTF-8
 
 failures=0
@@ -64,7 +64,7 @@ cp "$work/plain.QV2" "$work/$folder/SITE.QV2"
 # A terminal as the standard streams: script(1) runs the program on one.
 export QV_WORK="$work" QV_RUN="$wine_run" QV_PREFIX="$prefix" QV_UPCONV="$upconv" \
   QV_IMAGE="$folder\\MISSING.410"
-script -qec 'cd "$QV_WORK" && exec "$QV_RUN" "$QV_PREFIX" "$QV_UPCONV" "$QV_IMAGE" site' \
+"$script" -qec 'cd "$QV_WORK" && exec "$QV_RUN" "$QV_PREFIX" "$QV_UPCONV" "$QV_IMAGE" site' \
   /dev/null </dev/null >"$work/console" 2>&1 || true
 sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$work/console" | tr -d '\r' |
   grep -q -x -F "Input file error: $folder\\MISSING.410" ||
