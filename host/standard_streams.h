@@ -24,16 +24,18 @@ enum class ClosedOutput {
 // feed and Ctrl+Z as the end, so a document on the standard output would
 // differ from the one written to a file and a database file read from a
 // pipe would be damaged. The standard error stream keeps the text mode:
-// messages end in CR LF, as the console and batch files expect. On POSIX
-// nothing changes.
+// messages redirected to a file end in CR LF, as batch files and Notepad
+// expect (for a console see useUtf8Console). On POSIX nothing changes.
 void useBinaryDataStreams();
 
 // On Windows, when the standard output or error stream is a console, the
 // console shows the run's output as UTF-8, the code page of the programs'
 // names and texts (see host/utf8_code_page.manifest), and gets its earlier
-// code page back when the program exits; an event that ends the run (Ctrl+C)
-// can leave the console at UTF-8. A redirected stream gets the bytes as
-// they are. On POSIX nothing changes.
+// code page back when the program exits. Such a stream is buffered: what
+// the run writes reaches the window when the buffer fills or the program
+// exits, and an event that ends the run (Ctrl+C) can lose it and leave the
+// console at UTF-8. A redirected stream gets the bytes as they are. On
+// POSIX nothing changes.
 void useUtf8Console();
 
 }  // namespace qv
