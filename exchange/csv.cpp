@@ -110,8 +110,8 @@ class CsvScanner {
 
   bool readField(std::string& out) {
     if (at_ < text_.size() && text_[at_] == '"') return readQuoted(out);
-    // ="0042", the form that keeps a spreadsheet from taking digits for a
-    // number, as people type it: unquoted, its quotes taken as they stand.
+    // ="0042", the form of earlier exports, as people type it: unquoted,
+    // its quotes taken as they stand.
     if (text_.substr(at_, 2) == "=\"") {
       const std::size_t close = text_.find('"', at_ + 2);
       if (close != std::string_view::npos) {

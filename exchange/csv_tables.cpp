@@ -272,7 +272,7 @@ std::optional<std::string_view> cellDigits(Table& table, const CsvField& field,
   if (cell.form == DigitCellForm::rounded) {
     table.error(field, quotedInput(digits) + " is a number that a spreadsheet rounded: the " +
                            what + "'s digits are lost; write them as the export does,"
-                           " after an apostrophe ('0049)");
+                           " after an apostrophe ('0042)");
     return std::nullopt;
   }
   if (!valid(cell.digits)) return cell.digits;  // the caller says what is wrong

@@ -132,7 +132,7 @@ TEST(CsvImport, EachBadProfileOrPrefixRowGetsItsMessageAtItsCell) {
        " so the telephone prefix may have changed; write it as the export does,"
        " '1234567890123456\n"
        "X.csv:4:14: \"1E+016\" is a number that a spreadsheet rounded: the telephone prefix's"
-       " digits are lost; write them as the export does, after an apostrophe ('0049)\n"},
+       " digits are lost; write them as the export does, after an apostrophe ('0042)\n"},
       {"digits that are no prefix", nullptr, "list,entry,digits\noverride,1,12-3\noverride,2,#12\n",
        "X.csv:2:12: a telephone prefix is up to 16 of the digits 0 to 9 and '?', not \"12-3\"\n"
        "X.csv:3:12: a raw prefix entry is # and 16 hex digits, not \"#12\"\n"},

@@ -129,6 +129,89 @@ for row in "${rows[@]}"; do
   done
 done
 
+# Numbers typed into cells, as the manual page tells: a Basic macro types
+# them through the spreadsheet's own input (as the keyboard does) over the
+# numbers of the last four rows of the exported subscribers and saves the
+# file. ''0042 and ''42 come back as typed; '0043 is kept as text for this
+# save only, and 0044 is the number 44 at once: the import refuses the
+# bare 44, and after one more trip the bare 43 too.
+echo "-- numbers typed into cells"
+dir=$(mktemp -d "$work/typed.XXXXXX")
+cp "$work/export/subscribers.csv" "$dir/subscribers.csv"
+profile=$dir/profile
+soffice -env:UserInstallation="file://$profile" --headless --terminate_after_init >/dev/null 2>&1 || true
+basic() { sed -e 's/&/\&amp;/g' -e 's/"/\&quot;/g' -e "s/'/\&apos;/g" -e 's/</\&lt;/g'; }
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">'
+  echo '<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">'
+  basic <<BASIC
+Sub Main
+  Dim load(2) As New com.sun.star.beans.PropertyValue
+  load(0).Name = "Hidden"
+  load(0).Value = True
+  load(1).Name = "FilterName"
+  load(1).Value = "$filter"
+  load(2).Name = "FilterOptions"
+  load(2).Value = "44,34,76,1"
+  doc = StarDesktop.loadComponentFromURL("file://$dir/subscribers.csv", "_blank", 0, load())
+  sheet = doc.Sheets.getByIndex(0)
+  typed = Array("''0042", "''42", "'0043", "0044")
+  For i = 0 To 3
+    sheet.getCellByPosition(0, 4093 + i).setFormula(typed(i))
+  Next i
+  Dim save(1) As New com.sun.star.beans.PropertyValue
+  save(0).Name = "FilterName"
+  save(0).Value = "$filter"
+  save(1).Name = "FilterOptions"
+  save(1).Value = "44,34,76,1"
+  doc.storeToURL("file://$dir/typed.csv", save())
+  doc.close(True)
+End Sub
+BASIC
+  echo '</script:module>'
+} >"$profile/user/basic/Standard/Module1.xba"
+soffice -env:UserInstallation="file://$profile" --headless --invisible \
+  "macro:///Standard.Module1.Main" >"$dir/log" 2>&1 || true
+# import_typed CSV EXPECTED_LINES: the import of CSV onto the database must
+# fail with exactly the lines given (then "not written"), or with none
+# expected, succeed.
+import_typed() {
+  mkdir -p "$dir/import"
+  cp "$1" "$dir/import/subscribers.csv"
+  rm -f "$dir/import/NEW.QV2"
+  status=0
+  (cd "$dir/import" && "$qvdb" import --subscribers subscribers.csv --base "$work/SITE.QV2" \
+    -o NEW.QV2) 2>"$dir/err" || status=$?
+  grep -v '^qvdb: NEW.QV2: not written' "$dir/err" | grep -v ': warning: ' | sed -E 's/: .*//' >"$dir/lines" || true
+  if [ "$(cat "$dir/lines")" != "$2" ]; then
+    fail "typed numbers, $3: reported [$(tr '\n' ' ' <"$dir/lines")], not [$2]"
+    head -3 "$dir/err" >&2
+  elif [ -z "$2" ] && [ "$status" -ne 0 ]; then
+    fail "typed numbers, $3: import status $status"
+  elif [ -n "$2" ] && { [ "$status" -ne 1 ] || [ -e "$dir/import/NEW.QV2" ]; }; then
+    fail "typed numbers, $3: a refused import gave status $status or wrote the file"
+  else
+    echo "$3: ${2:-imported}" | tr '\n' ' '
+    echo
+  fi
+}
+if [ ! -s "$dir/typed.csv" ]; then
+  fail "typed numbers: the macro saved nothing"
+  cat "$dir/log" >&2
+else
+  import_typed "$dir/typed.csv" "subscribers.csv:4097:1" "saved once"
+  grep -v '^44,' "$dir/typed.csv" >"$dir/fixed.csv"
+  import_typed "$dir/fixed.csv" "" "the bare 44 left out"
+  "$qvdb" export --format csv --table subscribers "$dir/import/NEW.QV2" 2>/dev/null |
+    cut -d, -f1 | grep -x -E "'0042|'42|'0043" | sort | tr '\n' ' ' >"$dir/numbers"
+  [ "$(cat "$dir/numbers")" = "'0042 '0043 '42 " ] ||
+    fail "typed numbers: the database holds [$(cat "$dir/numbers")], not '0042 '0043 '42"
+  trip "$dir/typed.csv" "$dir/again.csv" "" ""
+  import_typed "$dir/again.csv" "subscribers.csv:4096:1
+subscribers.csv:4097:1" "one more trip"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures spreadsheet trips failed" >&2
   exit 1
