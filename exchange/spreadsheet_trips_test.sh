@@ -52,15 +52,23 @@ trip() {
   rm -rf "$run"
 }
 
+# The export saved once as "Unicode text" (UTF-16, tabs), for the row that
+# opens and saves it as such: the spreadsheet reads UTF-16 only when told.
+mkdir "$work/unicode"
+for table in "${tables[@]}"; do
+  trip "$work/export/$table.csv" "$work/unicode/$table.csv" 44,34,76,1 9,34,65535,1,,0,true
+done
+
 # One row a trip setting: name | tables the trips start from | options the
 # spreadsheet opens the file with | options it saves it with | outcome.
 # The options are those of the CSV filter: separators, quote, character set
-# (76: UTF-8), first line, column types, language, quoted fields as text /
+# (76: UTF-8, 65535: UTF-16), first line, column types, language, quoted fields as text /
 # quote all text, detect special numbers, ..., evaluate formulas (13th).
 rows=(
   "default settings|export|||same"
   "UTF-8, comma, every text quoted|export|44,34,76,1|44,34,76,1,,0,true|same"
   "German: semicolons saved, decimal comma|export|44/59,34,76,1,,1031|59,34,76,1,,1031|same"
+  "Unicode text: UTF-16, tabs, every text quoted|unicode|9,34,65535,1|9,34,65535,1,,0,true|same"
   "formulas not evaluated|export|44,34,76,1,,0,false,false,false,false,false,-1,false|44,34,76,1|same"
   "quoted fields as text, special numbers detected|export|44,34,76,1,,0,true,true|44,34,76,1|same"
   "an earlier export's =\"0042\" form, formulas not evaluated|formula|44,34,76,1,,0,false,false,false,false,false,-1,false|44,34,76,1|same"
