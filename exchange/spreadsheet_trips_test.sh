@@ -8,7 +8,7 @@
 # zeros: the export's 'DIGITS form must come back exactly, and the ="DIGITS"
 # form of earlier exports, which a spreadsheet keeps as text for one trip
 # only, must be refused, nothing written, with a line for each prefix that
-# lost its zeros.
+# lost its zeros. Last, numbers typed into cells as the manual page says.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -42,7 +42,7 @@ trip() {
   else
     args+=(--convert-to csv)
   fi
-  soffice "${args[@]}" --outdir "$run/out" "$run/in/$(basename "$out")" >"$run/log" 2>&1 || true
+  timeout 300 soffice "${args[@]}" --outdir "$run/out" "$run/in/$(basename "$out")" >"$run/log" 2>&1 || true
   if [ ! -s "$run/out/$(basename "$out")" ]; then
     echo "the spreadsheet saved nothing for $in:" >&2
     cat "$run/log" >&2
@@ -61,9 +61,10 @@ done
 
 # One row a trip setting: name | tables the trips start from | options the
 # spreadsheet opens the file with | options it saves it with | outcome.
-# The options are those of the CSV filter: separators, quote, character set
-# (76: UTF-8, 65535: UTF-16), first line, column types, language, quoted fields as text /
-# quote all text, detect special numbers, ..., evaluate formulas (13th).
+# The options are those of the CSV filter: separators, quote, character
+# set (76: UTF-8, 65535: UTF-16), first line, column types, language,
+# quoted fields as text / quote all text, detect special numbers, ...,
+# evaluate formulas (13th).
 rows=(
   "default settings|export|||same"
   "UTF-8, comma, every text quoted|export|44,34,76,1|44,34,76,1,,0,true|same"
@@ -147,7 +148,7 @@ echo "-- numbers typed into cells"
 dir=$(mktemp -d "$work/typed.XXXXXX")
 cp "$work/export/subscribers.csv" "$dir/subscribers.csv"
 profile=$dir/profile
-soffice -env:UserInstallation="file://$profile" --headless --terminate_after_init >/dev/null 2>&1 || true
+timeout 300 soffice -env:UserInstallation="file://$profile" --headless --terminate_after_init >/dev/null 2>&1 || true
 basic() { sed -e 's/&/\&amp;/g' -e 's/"/\&quot;/g' -e "s/'/\&apos;/g" -e 's/</\&lt;/g'; }
 {
   echo '<?xml version="1.0" encoding="UTF-8"?>'
@@ -179,7 +180,7 @@ End Sub
 BASIC
   echo '</script:module>'
 } >"$profile/user/basic/Standard/Module1.xba"
-soffice -env:UserInstallation="file://$profile" --headless --invisible \
+timeout 300 soffice -env:UserInstallation="file://$profile" --headless --invisible \
   "macro:///Standard.Module1.Main" >"$dir/log" 2>&1 || true
 # import_typed CSV EXPECTED_LINES: the import of CSV onto the database must
 # fail with exactly the lines given (then "not written"), or with none
