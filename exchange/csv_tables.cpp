@@ -258,11 +258,17 @@ class Table {
   bool valid_ = true;
 };
 
+bool isSubscriberNumberText(std::string_view text) {
+  return subscriberNumberOf(text).has_value();
+}
+
 // The digits of a subscriber number or telephone prefix cell; nothing, with
 // the error, when they may not be the digits that the cell was given: bare
 // digits that a spreadsheet may have shortened or rounded, or a number it
-// rounded. places is the most digits the field holds: bare digits that fill
-// them have lost no zero, and a spreadsheet keeps five digits exactly.
+// rounded. Digits that are no valid field text are passed on for the
+// caller's own message. places is the most digits the field holds: bare
+// digits that fill them have no room for a lost zero, and a spreadsheet
+// keeps a number of up to 15 digits exactly.
 std::optional<std::string_view> cellDigits(Table& table, const CsvField& field,
                                            const char* what, std::size_t places,
                                            bool (*valid)(std::string_view)) {
@@ -287,7 +293,7 @@ std::optional<std::string_view> cellDigits(Table& table, const CsvField& field,
                            digits + ")");
     return std::nullopt;
   }
-  if (places > 5) {
+  if (places > 15) {
     table.error(field, "bare digits " + digits + ": a spreadsheet may round a number this"
                            " long, so the " + what + " may have changed; write it as the"
                            " export does, '" + digits);
@@ -508,16 +514,12 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::span<const Subsc
         if (const auto number = table.integer(raw, "number", INT32_MIN, INT32_MAX))
           s.number = static_cast<std::int32_t>(*number);
       } else if (const auto digits = cellDigits(table, *cell, "subscriber number", 5,
-                                                [](std::string_view text) {
-                                                  return subscriberNumberOf(text).has_value();
-                                                });
-                 !digits) {
-        // reported
-      } else if (const auto number = subscriberNumberOf(*digits)) {
-        s.number = *number;
-      } else {
-        table.error(*cell, "a subscriber number is 1 to 5 digits, not " +
-                               quotedInput(cell->text));
+                                                isSubscriberNumberText)) {
+        if (const auto number = subscriberNumberOf(*digits))
+          s.number = *number;
+        else
+          table.error(*cell, "a subscriber number is 1 to 5 digits, not " +
+                                 quotedInput(cell->text));
       }
     } else {
       table.error(CsvField{"", table.rowPosition(row)}, "a subscriber row needs its number");
