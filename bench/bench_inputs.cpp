@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 namespace qv::bench {
 

@@ -21,11 +21,11 @@
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
 #endif
+#include "legacyimage/sample_image.h"
 #include "testsupport/database_images.h"
 #include "testsupport/database_records.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/legacy_images.h"
-#include "upconv/sample_image.h"
 
 namespace qv::fuzz {
 namespace {

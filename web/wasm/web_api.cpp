@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "upconv/sample_image.h"
+#include "legacyimage/sample_image.h"
 #include "web/wasm/web_session.h"
 
 namespace {
