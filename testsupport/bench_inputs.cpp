@@ -1,4 +1,4 @@
-#include "bench/bench_inputs.h"
+#include "testsupport/bench_inputs.h"
 
 #include <cstdio>
 
