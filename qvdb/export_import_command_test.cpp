@@ -122,7 +122,9 @@ TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
   EXPECT_EQ(csv.exitStatus, 1);
   EXPECT_EQ(csv.standardError,
             "s.csv:2:1: a subscriber number is 1 to 5 digits, not \"12a\"\n"
-            "s.csv:3:3: profile 9 is not in the profile table, which has profiles 1 to 1\n"
+            "s.csv:3:3: profile 9 is not in the profile table, which has profiles 1 to 1;"
+            " a new database has only profile 1: give --base with the database the"
+            " subscribers come from, or --profiles with their profile table\n"
             "qvdb: TARGET.QV2: not written: 2 errors\n");
   EXPECT_EQ(testing::readFileBytes(dir.file("TARGET.QV2")), earlier);
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -178,7 +180,7 @@ TEST_F(QvdbExchange, AWrongCommandLineExitsWithTwo) {
   put("s.csv", "number\n1\n");
   const std::vector<std::string> cases[] = {
       {"export", "SAMPLE.QV2", "--format", "xml"},
-      {"export", "SAMPLE.QV2", "--table", "profiles"},
+      {"export", "SAMPLE.QV2", "--format", "json", "--table", "profiles"},
       {"import", "s.csv"},
       {"import", "x.json", "--subscribers", "s.csv", "-o", "A.QV2"},
       {"import", "x.json", "--base", "SAMPLE.QV2", "-o", "A.QV2"},

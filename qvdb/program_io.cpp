@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/data_stream.h"
 #include "host/dos_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
@@ -11,8 +12,33 @@
 
 namespace qv::qvdb {
 
+namespace {
+
+Status readStandardInput(InputFile& input, std::string& why) {
+  useBinaryMode(stdin);
+  // Up to one byte past the limit, which refuses it.
+  char buffer[1 << 16];
+  while (input.bytes.size() <= maxInputSize) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+    input.bytes.insert(input.bytes.end(), buffer, buffer + n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(stdin)) {
+    why = "cannot read the standard input";
+    return statusFailed;
+  }
+  if (input.bytes.size() > maxInputSize) {
+    why = "larger than any database file (more than " + std::to_string(maxInputSize) + " bytes)";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+}  // namespace
+
 Status readInput(std::string_view typedPath, InputFile& input, std::string& why) {
   input.typedPath = std::string(typedPath);
+  if (typedPath == standardStream) return readStandardInput(input, why);
   if (resolveTypedPath(typedPath, input.hostPath) != statusOk) {
     why = "no such file";
     return statusFailed;
@@ -68,9 +94,19 @@ Status replaceFile(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-Status writeOutput(const std::string& outputPath, std::string_view data,
+Status writeOutput(const std::string& outputPath, std::string_view data, OutputData kind,
                    const InputFile& input, std::FILE* out, std::string& why) {
   if (outputPath.empty()) {
+    why = "the file name is empty";  // the command line refuses it before this
+    return statusFailed;
+  }
+  if (outputPath == standardStream) {
+    if (kind == OutputData::databaseFile && isTerminal(out)) {
+      why = "a database file is not for a terminal; redirect the standard output"
+            " (> FILE or | program) or give -o FILE";
+      return statusFailed;
+    }
+    useBinaryMode(out);
     const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
       why = "cannot write to the standard output";
