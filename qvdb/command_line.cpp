@@ -78,6 +78,14 @@ std::string joined(std::span<const char* const> names, const char* separator) {
   return text;
 }
 
+// "json or csv", "subscribers, profiles or prefixes".
+std::string alternatives(std::span<const char* const> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return text;
+}
+
 const CommandSpec* findCommand(std::string_view name,
                                std::span<const CommandSpec* const> commands) {
   for (const CommandSpec* command : commands)
@@ -178,7 +186,7 @@ ParsedCommandLine parseCommand(const CommandSpec& command, std::span<const std::
       if (i + 1 == args.size())
         return wrong(&command, typed + (spec->choices.empty()
                                             ? " needs a file name"
-                                            : " needs one of " + joined(spec->choices, ", ")));
+                                            : " needs " + alternatives(spec->choices)));
       inlineValue = args[++i];
     }
     if (parsed.arguments.has(spec->longName))
@@ -186,7 +194,7 @@ ParsedCommandLine parseCommand(const CommandSpec& command, std::span<const std::
     if (!spec->choices.empty()) {
       if (std::find(spec->choices.begin(), spec->choices.end(), inlineValue) ==
           spec->choices.end())
-        return wrong(&command, typed + " is " + joined(spec->choices, ", ") + ", not '" +
+        return wrong(&command, typed + " is " + alternatives(spec->choices) + ", not '" +
                                    shownArgument(inlineValue) + "'");
     } else if (inlineValue.empty()) {
       return wrong(&command, "the file name after " + typed + " is empty");
@@ -209,10 +217,7 @@ std::string optionColumn(const OptionSpec& option) {
   std::string text = "  ";
   text += option.shortName ? std::string(option.shortName) + ", " : "";
   text += option.longName;
-  if (!option.choices.empty())
-    text += " " + joined(option.choices, "|");
-  else if (option.valueName)
-    text += std::string(" ") + option.valueName;
+  if (option.valueName) text += std::string(" ") + option.valueName;
   return text;
 }
 
@@ -234,8 +239,8 @@ constexpr const char* manualPointer = "See man qvdb for the whole manual.\n";
 #endif
 
 constexpr const char* dashLine =
-    "A FILE of - is the standard input and -o - the standard output;\n"
-    "./- is a file named -.\n";
+    "- as a file name is the standard input, or after -o the standard output;\n"
+    "write ./- for a file named -.\n";
 
 }  // namespace
 
@@ -288,15 +293,21 @@ std::string helpText(const CommandSpec* command, std::span<const CommandSpec* co
       rows.emplace_back(std::string("  ") + each->name, each->summary);
     text += columns(rows);
     text += "\nOptions:\n";
-    text += columns({{"  -h, --help", "show this help; after a command, the command's"},
+    text += columns({{"  -h, --help", "show this help (after a command: its options)"},
                      {"  --version", "show the version of qvdb"}});
     text += "\nRun 'qvdb COMMAND --help' for the options of a command.\n";
     text += dashLine;
     return text + manualPointer;
   }
-  for (std::size_t i = 0; i < command->usage.size(); ++i)
-    text += std::string(i == 0 ? "Usage: " : "       ") + "qvdb " + command->name + " " +
-            command->usage[i] + "\n";
+  // A form too long for one line goes on under its start.
+  const std::string start = std::string("qvdb ") + command->name + " ";
+  const std::string indent(std::string("Usage: ").size() + start.size(), ' ');
+  for (std::size_t i = 0; i < command->usage.size(); ++i) {
+    std::string form = command->usage[i];
+    for (std::size_t at = form.find('\n'); at != std::string::npos; at = form.find('\n', at + 1))
+      form.insert(at + 1, indent);
+    text += std::string(i == 0 ? "Usage: " : "       ") + start + form + "\n";
+  }
   text += std::string(command->description) + "\n\nOptions:\n";
   std::vector<std::pair<std::string, std::string>> rows;
   for (const OptionSpec& option : command->options)

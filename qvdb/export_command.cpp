@@ -20,9 +20,9 @@ constexpr const char* tables[] = {"subscribers", "profiles", "prefixes"};
 
 constexpr OptionSpec exportOptions[] = {
     {nullptr, "--format", "FORMAT", formats,
-     "json: the whole database (the default); csv: one table"},
+     "json (the whole database, the default) or csv (one table)"},
     {nullptr, "--table", "TABLE", tables,
-     "the table as CSV (implies --format csv; default subscribers)"},
+     "subscribers (the default), profiles or prefixes; means csv"},
     {"-o", "--output", "FILE", {}, "write to FILE (- the standard output, the default)"},
 };
 
@@ -40,7 +40,7 @@ const CommandSpec exportCommand = {
     "write a database file as a JSON document or one table as CSV",
     "Write a database file as a JSON document, or one of its tables as CSV for a\n"
     "spreadsheet. qvdb import reads both back.",
-    {"[--format json|csv] [--table TABLE] [-o FILE] FILE"},
+    {"[--format FORMAT] [--table TABLE] [-o FILE] FILE"},
     "FILE",
     1,
     1,

@@ -100,7 +100,7 @@ const CommandSpec importCommand = {
     "others are those of a new database named after the output file. CSV tables\n"
     "are always sorted and sealed; a JSON document only with --sort and --seal.",
     {"[--seal] [--sort] -o FILE DOCUMENT",
-     "[--subscribers CSV] [--profiles CSV] [--prefixes CSV] [--base FILE] -o FILE"},
+     "[--subscribers CSV] [--profiles CSV] [--prefixes CSV]\n[--base FILE] -o FILE"},
     "DOCUMENT",
     0,
     1,

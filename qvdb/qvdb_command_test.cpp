@@ -23,43 +23,162 @@ using Bytes = std::vector<std::uint8_t>;
 
 using QvdbCommand = testing::QvdbProgramTest;
 
-TEST_F(QvdbCommand, HelpAndVersionGoToTheStandardOutput) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"check", "--help"}, {"salvage", "--help"},
-        {"--version"}}) {
-    SCOPED_TRACE(args.front() + " " + args.back());
-    const testing::ProgramResult result = run(args);
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError, "");
-    EXPECT_NE(result.standardOutput, "");
-  }
-  EXPECT_EQ(run({"--version"}).standardOutput, "qvdb 1.20\n");
-  EXPECT_NE(run({"--help"}).standardOutput.find("check"), std::string::npos);
-  EXPECT_NE(run({"--help"}).standardOutput.find("salvage"), std::string::npos);
-  EXPECT_NE(run({"salvage", "--help"}).standardOutput.find("--subscribers-csv"),
-            std::string::npos);
-  EXPECT_NE(run({"check", "--help"}).standardOutput.find("--json"), std::string::npos);
-}
+#ifdef _WIN32
+constexpr const char* manualLine = "See qvdb.html beside qvdb.exe for the whole manual.\n";
+#else
+constexpr const char* manualLine = "See man qvdb for the whole manual.\n";
+#endif
 
-TEST_F(QvdbCommand, AWrongCommandLineExitsWithTwoAndAHint) {
+// Every way of asking gives the same help on the standard output: the
+// program's, or a command's with each of its options, in lines that fit
+// an 80-column terminal and end with where the manual is.
+TEST_F(QvdbCommand, HelpIsAskedForInEveryUsualWay) {
   struct {
-    std::vector<std::string> args;
-    std::string hint;
+    std::vector<std::vector<std::string>> asked;
+    std::vector<std::string> named;
   } cases[] = {
-      {{}, "Run 'qvdb --help' for the commands."},
-      {{"frobnicate"}, "Run 'qvdb --help' for the commands."},
-      {{"check"}, "Run 'qvdb check --help' for its options."},
-      {{"check", "--bogus", "A.QV2"}, "Run 'qvdb check --help' for its options."},
-      {{"check", "A.QV2", "B.QV2"}, "Run 'qvdb check --help' for its options."},
+      {{{"--help"}, {"-h"}, {"help"}, {"/?"}},
+       {"check", "export", "import", "salvage", "--version"}},
+      {{{"check", "--help"}, {"help", "check"}, {"check", "/?"}, {"check", "A.QV2", "-h"}},
+       {"--json", "-o, --output"}},
+      {{{"export", "--help"}, {"help", "export"}, {"export", "--bogus", "--help"}},
+       {"--format", "--table", "-o, --output"}},
+      {{{"import", "--help"}, {"help", "import"}},
+       {"--seal", "--sort", "--subscribers", "--profiles", "--prefixes", "--base"}},
+      {{{"salvage", "--help"}, {"help", "salvage"}}, {"--subscribers-csv", "-o, --output"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+    const std::string help = run(c.asked.front()).standardOutput;
+    EXPECT_TRUE(help.starts_with("Usage: qvdb ")) << help;
+    EXPECT_TRUE(help.ends_with(manualLine)) << help;
+    for (const std::string& name : c.named)
+      EXPECT_NE(help.find(name), std::string::npos) << name << " not in\n" << help;
+    std::size_t start = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos;
+         start = end + 1, end = help.find('\n', start))
+      EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    for (const auto& args : c.asked) {
+      SCOPED_TRACE(args.front() + " " + args.back());
+      const testing::ProgramResult result = run(args);
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.standardError, "");
+      EXPECT_EQ(result.standardOutput, help);
+    }
+  }
+  EXPECT_EQ(run({"--version"}).standardOutput, "qvdb 1.20\n");
+}
+
+// Option names and commands are matched exactly; a near miss is named.
+TEST_F(QvdbCommand, AWrongCommandLineExitsWithTwoAndSaysWhatIsWrong) {
+  const std::string commands = "Run 'qvdb --help' for the commands.\n";
+  const auto of = [](const char* command) {
+    return "Run 'qvdb " + std::string(command) + " --help' for its options.\n";
+  };
+  struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "qvdb: no command given\n" + commands},
+      {{"chek"}, "qvdb: unknown command 'chek' (did you mean 'check'?)\n" + commands},
+      {{"Check", "A.QV2"}, "qvdb: unknown command 'Check' (did you mean 'check'?)\n" + commands},
+      {{"exprot"}, "qvdb: unknown command 'exprot' (did you mean 'export'?)\n" + commands},
+      {{"salv"}, "qvdb: unknown command 'salv' (did you mean 'salvage'?)\n" + commands},
+      {{"frobnicate"}, "qvdb: unknown command 'frobnicate'\n" + commands},
+      {{"help", "chek"}, "qvdb: unknown command 'chek' (did you mean 'check'?)\n" + commands},
+      {{"check\x1b]0;x\x07"}, "qvdb: unknown command 'check\\x1B]0;x\\x07'\n" + commands},
+      {{"--Help"}, "qvdb: unknown option '--Help' (did you mean '--help'?)\n" + commands},
+      {{"check"}, "qvdb: check needs one FILE\n" + of("check")},
+      {{"check", "--Json", "A.QV2"},
+       "qvdb: unknown option '--Json' (did you mean '--json'?)\n" + of("check")},
+      {{"check", "--out", "r", "A.QV2"},
+       "qvdb: unknown option '--out' (did you mean '--output'?)\n" + of("check")},
+      {{"check", "--bogus", "A.QV2"}, "qvdb: unknown option '--bogus'\n" + of("check")},
+      {{"check", "A.QV2", "B.QV2"},
+       "qvdb: check takes one FILE; 'B.QV2' is one too many\n" + of("check")},
+      {{"check", "--json=yes", "A.QV2"}, "qvdb: --json takes no value\n" + of("check")},
+      {{"check", "A.QV2", "-o"}, "qvdb: -o needs a file name\n" + of("check")},
+      {{"check", "-o", "a", "-o", "b", "A.QV2"}, "qvdb: -o is given twice\n" + of("check")},
+      {{"export", "--format", "xml", "A.QV2"},
+       "qvdb: --format is json or csv, not 'xml'\n" + of("export")},
+      {{"export", "--table=Profiles", "A.QV2"},
+       "qvdb: --table is subscribers, profiles or prefixes, not 'Profiles'\n" + of("export")},
+      {{"export", "--format", "json", "--table", "profiles", "A.QV2"},
+       "qvdb: --table goes with --format csv, not --format json\n" + of("export")},
+      {{"import", "a.json"},
+       "qvdb: import needs -o FILE, the database file to write\n" + of("import")},
+      {{"import", "-o", "A.QV2"},
+       "qvdb: import needs a JSON document, or CSV tables: --subscribers, --profiles or"
+       " --prefixes\n" + of("import")},
+      {{"import", "a.json", "--profiles", "p.csv", "-o", "A.QV2"},
+       "qvdb: give either a JSON document or CSV tables, not both\n" + of("import")},
+      {{"import", "a.json", "--base", "B.QV2", "-o", "A.QV2"},
+       "qvdb: --base goes with CSV tables; a JSON document is a whole database\n" +
+           of("import")},
+      {{"import", "--subscribers", "-", "--profiles", "-", "-o", "A.QV2"},
+       "qvdb: only one input can be the standard input (-)\n" + of("import")},
+      {{"salvage", "A.QV2"},
+       "qvdb: salvage needs -o FILE, --subscribers-csv FILE or both\n" + of("salvage")},
+      {{"salvage", "A.QV2", "-o", "-", "--subscribers-csv", "-"},
+       "qvdb: -o and --subscribers-csv name the same file\n" + of("salvage")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front() + " " + c.args.back());
     const testing::ProgramResult result = run(c.args);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError.rfind("qvdb: ", 0), 0u) << result.standardError;
-    EXPECT_TRUE(result.standardError.ends_with("\n" + c.hint + "\n")) << result.standardError;
+    EXPECT_EQ(result.standardError, c.message);
   }
+}
+
+// An empty name names no file: a wrong command line wherever it stands,
+// with nothing written and no crash.
+TEST_F(QvdbCommand, AnEmptyFileNameIsAWrongCommandLine) {
+  writeSmallDatabase("SITE.QV2");
+  ASSERT_EQ(run({"export", "SITE.QV2", "-o", "site.json"}).exitStatus, 0);
+  ASSERT_EQ(run({"export", "SITE.QV2", "--table", "subscribers", "-o", "s.csv"}).exitStatus, 0);
+  const std::vector<std::string> before = dir.entries();
+  const std::vector<std::string> cases[] = {
+      {"check", ""},
+      {"check", "-o", "", "SITE.QV2"},
+      {"export", "SITE.QV2", "--output="},
+      {"import", "site.json", "-o", ""},
+      {"import", "--subscribers", "s.csv", "--base", "SITE.QV2", "-o", ""},
+      {"import", "--subscribers", "", "-o", "NEW.QV2"},
+      {"import", "--subscribers", "s.csv", "--base", "", "-o", "NEW.QV2"},
+      {"salvage", "SITE.QV2", "-o", ""},
+      {"salvage", "SITE.QV2", "--subscribers-csv", ""},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const testing::ProgramResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.endingSignal, 0);
+    EXPECT_TRUE(result.standardError.ends_with(" --help' for its options.\n"))
+        << result.standardError;
+    EXPECT_EQ(dir.entries(), before);
+  }
+}
+
+// "--" ends the options: a file whose name begins with a dash is read, and
+// the value of an option may be given in each of its usual forms.
+TEST_F(QvdbCommand, OptionValuesInEveryFormAndFilesAfterTheOptionsEnd) {
+  writeSmallDatabase("-x.QV2");
+  const testing::ProgramResult dashed = run({"check", "--", "-x.QV2"});
+  EXPECT_EQ(dashed.exitStatus, 0) << dashed.standardError;
+  for (const auto& args : {std::vector<std::string>{"export", "-o", "a.json", "--", "-x.QV2"},
+                           {"export", "--output=b.json", "--", "-x.QV2"},
+                           {"export", "-oc.json", "--", "-x.QV2"}}) {
+    SCOPED_TRACE(args[1]);
+    EXPECT_EQ(run(args).exitStatus, 0);
+  }
+  const Bytes json = testing::readFileBytes(dir.file("a.json"));
+  EXPECT_FALSE(json.empty());
+  for (const char* name : {"b.json", "c.json"})
+    EXPECT_EQ(testing::readFileBytes(dir.file(name)), json) << name;
+  // After "--" even an option's name is a file.
+  EXPECT_EQ(run({"export", "--", "-x.QV2", "--output", "d.json"}).standardError,
+            "qvdb: export takes one FILE; '--output' is one too many\n"
+            "Run 'qvdb export --help' for its options.\n");
 }
 
 TEST_F(QvdbCommand, CheckOfASoundFileReportsOnTheStandardOutputAndExitsZero) {
