@@ -130,7 +130,7 @@ std::string wrongFileHint(FileLook look, ExpectedFile expected, std::string_view
                   : ": give it as --base, or write its tables with qvdb export --table");
     case FileLook::legacyImage:
       return std::string("a QV-410 image (7811 bytes), ") + notWhat +
-             ": convert it to a database file with upconv first";
+             ": convert it with upconv " + name + " NAME, which writes NAME.QV2";
     case FileLook::jsonDocument:
       if (expected == ExpectedFile::jsonDocument) return {};
       return std::string("a JSON document, ") + notWhat + ": qvdb import " + name +
