@@ -72,12 +72,6 @@ std::string unknown(const char* what, std::string_view given,
   return message;
 }
 
-std::string joined(std::span<const char* const> names, const char* separator) {
-  std::string text;
-  for (const char* name : names) text += (text.empty() ? "" : separator) + std::string(name);
-  return text;
-}
-
 // "json or csv", "subscribers, profiles or prefixes".
 std::string alternatives(std::span<const char* const> names) {
   std::string text;
