@@ -18,7 +18,9 @@ TEST(SubscriberOrder, ShorterNumbersFirstAndEqualNumbersAsTheyCame) {
   std::vector<Subscriber> table;
   for (const char* digits : given) {
     Subscriber s{};
-    parseSubscriberNumber(s.number, digits);
+    std::int32_t number = 0;  // the record is packed: no reference to its field
+    parseSubscriberNumber(number, digits);
+    s.number = number;
     s.id = static_cast<std::uint8_t>(table.size());
     table.push_back(s);
   }
