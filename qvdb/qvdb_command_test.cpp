@@ -377,6 +377,9 @@ TEST_F(QvdbCommand, AFileOfAnotherKindGetsOneLineThatSaysWhatToDo) {
       {{"check", "SITE.TXT"},
        "SITE.TXT: a listing that dblist writes, not a database file: give the .QV2 file"
        " beside it, which it was made from"},
+      {{"salvage", "SITE.TXT", "-o", "NEW.QV2"},
+       "SITE.TXT: a listing that dblist writes, not a database file: give the .QV2 file"
+       " beside it, which it was made from"},
       {{"export", "book.xlsx"},
        "book.xlsx: a ZIP archive, such as a spreadsheet workbook (.xlsx, .ods), not a"
        " database file: save the sheet as CSV and import that"},

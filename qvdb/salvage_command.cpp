@@ -8,6 +8,7 @@
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
 #include "qvdb/salvage.h"
+#include "qvdb/wrong_file.h"
 
 namespace qv::qvdb {
 
@@ -81,6 +82,12 @@ int runSalvageCommand(const Arguments& arguments, std::FILE* out, std::FILE* err
   std::string why;
   if (readInput(options.input, input, why) != statusOk)
     return reportFailure(err, options.input, why);
+
+  // A file of another kind has nothing to recover: what it is instead.
+  if (const std::string hint =
+          wrongFileHint(lookOfFile(input.bytes), ExpectedFile::database, options.input);
+      !hint.empty())
+    return reportFailure(err, options.input, hint);
 
   const SalvagePlan plan = planSalvage(input.bytes);
   for (const std::string& line : salvageReport(plan)) reportMessage(err, options.input, line);
