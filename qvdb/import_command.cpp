@@ -10,6 +10,7 @@
 #include "db/database_name.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "host/filesystem_path.h"
 #include "host/same_file.h"
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
@@ -119,7 +120,7 @@ int runImportCommand(const Arguments& arguments, std::FILE* out, std::FILE* err)
     if (options.output == standardStream)
       return usage(err, "a new database is named after its file, and the standard output"
                         " has no name: give --base, or -o with a file name");
-    newName = databaseNameOf(std::filesystem::path(options.output).stem().string());
+    newName = databaseNameOf(hostPathOf(filesystemPath(options.output).stem()));
     if (newName.empty())
       return usage(err, "a new database is named after its file, and '" +
                             shownArgument(options.output) +

@@ -4,18 +4,19 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/data_stream.h"
 #include "host/dos_path.h"
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
+#include "host/terminal.h"
 #include "qvdb/exit_status.h"
 
 namespace qv::qvdb {
 
 namespace {
 
+// The standard streams carry bytes unchanged (useBinaryDataStreams).
 Status readStandardInput(InputFile& input, std::string& why) {
-  useBinaryMode(stdin);
   // Up to one byte past the limit, which refuses it.
   char buffer[1 << 16];
   while (input.bytes.size() <= maxInputSize) {
@@ -46,11 +47,12 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
   // Only a regular file is read: opening a named pipe would wait for a
   // writer, and reading a device need never end.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(input.hostPath, error)) {
+  const std::filesystem::path file = filesystemPath(input.hostPath);
+  if (!std::filesystem::is_regular_file(file, error)) {
     why = "not a regular file";
     return statusFailed;
   }
-  const std::uintmax_t size = std::filesystem::file_size(input.hostPath, error);
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error || size > maxInputSize) {
     why = error ? "cannot read the file"
                 : "larger than any database file (" + std::to_string(size) + " bytes)";
@@ -106,7 +108,6 @@ Status writeOutput(const std::string& outputPath, std::string_view data, OutputD
             " (> FILE or | program) or give -o FILE";
       return statusFailed;
     }
-    useBinaryMode(out);
     const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
       why = "cannot write to the standard output";

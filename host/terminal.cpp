@@ -1,4 +1,4 @@
-#include "host/data_stream.h"
+#include "host/terminal.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,5 @@ bool isTerminal(std::FILE* stream) {
   const int descriptor = ::fileno(stream);
   return descriptor >= 0 && ::isatty(descriptor) != 0;
 }
-
-void useBinaryMode(std::FILE*) {}
 
 }  // namespace qv
