@@ -118,12 +118,12 @@ TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
             "qvdb: TARGET.QV2: not written: 2 errors\n");
   EXPECT_EQ(testing::readFileBytes(dir.file("TARGET.QV2")), earlier);
 
-  put("s.csv", "number,profile\r\n12a,1\r\n7,9\r\n");
+  put("s.csv", "number,profile\r\n12a,1\r\n'7,9\r\n");
   const testing::ProgramResult csv = run({"import", "--subscribers", "s.csv", "-o", "TARGET.QV2"});
   EXPECT_EQ(csv.exitStatus, 1);
   EXPECT_EQ(csv.standardError,
             "s.csv:2:1: a subscriber number is 1 to 5 digits, not \"12a\"\n"
-            "s.csv:3:3: profile 9 is not in the profile table, which has profiles 1 to 1;"
+            "s.csv:3:4: profile 9 is not in the profile table, which has profiles 1 to 1;"
             " a new database has only profile 1: give --base with the database the"
             " subscribers come from, or --profiles with their profile table\n"
             "qvdb: TARGET.QV2: not written: 2 errors\n");
@@ -134,7 +134,7 @@ TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
 }
 
 TEST_F(QvdbExchange, CsvWithoutBaseMakesANewDatabaseNamedAfterItsFile) {
-  put("s.csv", "number,enabled\n=\"042\",yes\n7,no\n");
+  put("s.csv", "number,enabled\n=\"042\",yes\n'7,no\n");
   const testing::ProgramResult result =
       run({"import", "--subscribers", "s.csv", "-o", "north2.qv2"});
   EXPECT_EQ(result.exitStatus, 0);
@@ -222,7 +222,7 @@ TEST_F(QvdbExchange, ACsvTableAloneReplacesOnlyItsTableOfTheBase) {
     } else if (name == "profiles") {
       edited.erase(edited.rfind("\r\n", edited.size() - 3) + 2);
     } else {
-      edited.replace(edited.find("restricted,0,") + 13, 0, "\"=\"\"0123\"\"\"");
+      edited.replace(edited.find("restricted,0,") + 13, 0, "'0123");
     }
     put("edited.csv", edited);
     const testing::ProgramResult result =
@@ -256,11 +256,11 @@ TEST_F(QvdbExchange, ACsvTableAloneReplacesOnlyItsTableOfTheBase) {
 // Rows that name profiles of some other database, imported without its
 // profiles or a base, are one error that says what to give.
 TEST_F(QvdbExchange, SubscribersWithoutTheirProfilesAreOneErrorThatNamesTheOptions) {
-  put("s.csv", "number,profile\r\n1,1\r\n2,5\r\n3,7\r\n4,2\r\n");
+  put("s.csv", "number,profile\r\n'1,1\r\n'2,5\r\n'3,7\r\n'4,2\r\n");
   const testing::ProgramResult result = run({"import", "--subscribers", "s.csv", "-o", "N.QV2"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardError,
-            "s.csv:3:3: profile 5 is not in the profile table, which has profiles 1 to 1, nor"
+            "s.csv:3:4: profile 5 is not in the profile table, which has profiles 1 to 1, nor"
             " are those of 2 more rows; a new database has only profile 1: give --base with"
             " the database the subscribers come from, or --profiles with their profile"
             " table\nqvdb: N.QV2: not written: 1 error\n");
@@ -270,7 +270,7 @@ TEST_F(QvdbExchange, SubscribersWithoutTheirProfilesAreOneErrorThatNamesTheOptio
 // A new database is named after its file as upconv names one, and a name
 // that gives none is refused as upconv refuses it.
 TEST_F(QvdbExchange, ANewDatabaseNeedsAFileNameThatBeginsWithALetter) {
-  put("s.csv", "number\r\n1\r\n");
+  put("s.csv", "number\r\n'1\r\n");
   for (const char* output : {"2024.QV2", "_site.QV2", "-"}) {
     SCOPED_TRACE(output);
     const testing::ProgramResult result =
