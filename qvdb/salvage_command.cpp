@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "exchange/csv_tables.h"
+#include "host/filesystem_path.h"
 #include "host/same_file.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 // link and dot resolved. The path as it stands when that cannot be found.
 fs::path replacedFile(const std::string& path) {
   std::error_code error;
-  fs::path file = fs::absolute(path, error);
-  if (error) return path;
+  fs::path file = fs::absolute(filesystemPath(path), error);
+  if (error) return filesystemPath(path);
   for (int followed = 0; followed < 40 && fs::is_symlink(fs::symlink_status(file, error));
        ++followed) {
     const fs::path target = fs::read_symlink(file, error);
