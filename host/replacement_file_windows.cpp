@@ -48,9 +48,13 @@ ReplacementFile::~ReplacementFile() { discard(); }
 Status ReplacementFile::create(std::string_view targetPath) {
   discard();
   replacedPath_.clear();
+  directoryPath_.clear();
   writeFailed_ = false;
+  failure_ = Failure::target;
   if (targetPath.empty()) return statusFailed;
   const std::string target(targetPath);
+  const std::size_t separator = target.find_last_of("/\\:");
+  directoryPath_ = separator == std::string::npos ? "." : target.substr(0, separator + 1);
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
@@ -63,7 +67,10 @@ Status ReplacementFile::create(std::string_view targetPath) {
   TemporaryNames names(static_cast<unsigned>(_getpid()));
   const InterruptCleanup::Hold hold;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = names.next(target);
+    // A name of the file system holds at most 255 characters, each of one
+    // byte or more in the program's code page.
+    std::string candidate = names.next(target, 255);
+    if (candidate.empty()) break;
     descriptor_ =
         _open(candidate.c_str(),
               _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
@@ -72,10 +79,12 @@ Status ReplacementFile::create(std::string_view targetPath) {
       temporaryPath_ = std::move(candidate);
       replacedPath_ = target;
       cleanup_.join(temporaryPath_.c_str(), &descriptor_);
+      failure_ = Failure::none;
       return statusOk;
     }
     if (errno != EEXIST) break;
   }
+  failure_ = Failure::temporary;
   return statusFailed;
 }
 
@@ -100,6 +109,7 @@ Status ReplacementFile::write(const void* bytes, std::size_t count) {
 // _commit flushes the file's data to the disk (FlushFileBuffers).
 Status ReplacementFile::commit() {
   const InterruptCleanup::Hold hold;
+  failure_ = Failure::write;
   if (descriptor_ == -1) return statusFailed;
   bool complete = !writeFailed_ && _commit(descriptor_) == 0;
   complete = _close(descriptor_) == 0 && complete;
@@ -108,6 +118,7 @@ Status ReplacementFile::commit() {
   if (!complete) _unlink(temporaryPath_.c_str());
   cleanup_.leave();
   temporaryPath_.clear();
+  if (complete) failure_ = Failure::none;
   return complete ? statusOk : statusFailed;
 }
 
