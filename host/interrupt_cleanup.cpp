@@ -97,9 +97,9 @@ bool crashed(int signal, const siginfo_t* info) {
 // Only async-signal-safe calls: unlinkat, sigaction, raise, getpid. The
 // signal stays blocked until the handler returns, and is then delivered
 // again under the earlier action, which for a default action ends the
-// process. A crash is passed on without removing anything: a fault comes
-// back when its instruction runs again, abort() raises its signal again,
-// and anything else is raised here.
+// process. A crash is passed on without removing anything: a fault that an
+// earlier handler (a sanitizer's) is to report comes back under it when its
+// instruction runs again; anything else is raised again here.
 void InterruptCleanup::removeAllAndReraise(int signal, siginfo_t* info, void*) {
   if (fileSizeLimitReached(signal, info)) return;
   const bool crash = crashed(signal, info);
@@ -109,11 +109,12 @@ void InterruptCleanup::removeAllAndReraise(int signal, siginfo_t* info, void*) {
       unlinkat(entry->directory_, entry->path_, 0);
     }
   }
-  const bool earlierIsDefault =
-      saved[static_cast<std::size_t>(signal)].installed &&
-      saved[static_cast<std::size_t>(signal)].action.sa_handler == SIG_DFL;
+  const SavedAction& earlier = saved[static_cast<std::size_t>(signal)];
+  const bool faultForAHandler = crash && info->si_code > 0 &&
+                                earlier.installed &&
+                                earlier.action.sa_handler != SIG_DFL;
   restoreActions();
-  if (!crash || earlierIsDefault) raise(signal);
+  if (!faultForAHandler) raise(signal);
 }
 
 InterruptCleanup::Hold::Hold() {
