@@ -77,11 +77,16 @@ class ReplacementFile {
   // file is then removed and the earlier file stays as it was); a failed
   // flush of the directory fails too, with the new file in place. Fails as
   // well when the temporary name no longer leads to the file written (it
-  // was swapped): the name is then left to whoever put it there. A
-  // directory the caller may write into but not read (a drop box) cannot
-  // be flushed; the rename is then as durable as the file system makes it.
-  // On Windows a rename that meets another process's rename or open file
-  // is tried again for up to two seconds.
+  // was swapped): the name is then left to whoever put it there. A swap in
+  // the instant between that check and the rename puts the swapped-in file
+  // in place of the earlier one; the rename cannot be undone, but the
+  // commit sees it (the name then leads elsewhere while the file written
+  // still has a name) and fails. A later replacement of the same file by
+  // another run, which leaves the file written without a name, is no
+  // failure. A directory the caller may write into but not read (a drop
+  // box) cannot be flushed; the rename is then as durable as the file
+  // system makes it. On Windows a rename that meets another process's
+  // rename or open file is tried again for up to two seconds.
   [[nodiscard]] Status commit();
 
   // Removes the temporary file; nothing happens when none is pending.
