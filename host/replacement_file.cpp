@@ -217,6 +217,20 @@ bool isFile(const struct stat& status, unsigned long long device,
 
 }  // namespace
 
+bool replacesOnePlace(std::string_view first, std::string_view second) {
+  Place one;
+  Place other;
+  struct stat oneDirectory;
+  struct stat otherDirectory;
+  return findPlace(std::string(first), one) == statusOk &&
+         findPlace(std::string(second), other) == statusOk &&
+         one.name == other.name &&
+         fstat(one.directory.get(), &oneDirectory) == 0 &&
+         fstat(other.directory.get(), &otherDirectory) == 0 &&
+         oneDirectory.st_dev == otherDirectory.st_dev &&
+         oneDirectory.st_ino == otherDirectory.st_ino;
+}
+
 ReplacementFile::~ReplacementFile() { discard(); }
 
 void ReplacementFile::closeDirectory() {

@@ -137,4 +137,11 @@ class ReplacementFile {
   InterruptCleanup cleanup_;
 };
 
+// Whether replacements of both paths would put their files at one place:
+// the same name in the same directory, reached as create() reaches it
+// (links followed under its rule; on Windows as the file system resolves
+// the directory), whether or not a file is there yet. False when either
+// path cannot be replaced: a write to it fails on its own.
+[[nodiscard]] bool replacesOnePlace(std::string_view first, std::string_view second);
+
 }  // namespace qv

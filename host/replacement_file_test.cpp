@@ -323,6 +323,37 @@ TEST_F(ReplacementFileTest, AnotherUsersLinkIsNotFollowed) {
   EXPECT_EQ(readFileText(victim), "");
 }
 
+// Two paths that a replacement would write at one place, whether a file is
+// there yet or not: spelled apart, through dot-dot, through links.
+TEST_F(ReplacementFileTest, PathsToOnePlace) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::create_directory(scratch.file("sub")));
+  ASSERT_EQ(symlink("X", scratch.file("LINK").c_str()), 0);
+  ASSERT_EQ(symlink("sub", scratch.file("DIRLINK").c_str()), 0);
+  struct Case {
+    const char* first;
+    const char* second;
+    bool one;
+  } cases[] = {
+      {"X", "./X", true},          {"sub/../X", "X", true},
+      {"LINK", "X", true},         {"DIRLINK/X", "sub/X", true},
+      {"DIRLINK/../X", "X", true},  // the link's own parent: the scratch
+      {"X", "Y", false},           {"sub/X", "X", false},
+      {"LINK", "sub/X", false},    {"sub", "sub/X", false},
+  };
+  for (const bool exists : {false, true}) {
+    if (exists) {
+      writeFileText(scratch.file("X"), earlier);
+      writeFileText(scratch.file("sub/X"), earlier);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+      EXPECT_EQ(replacesOnePlace(scratch.file(c.first), scratch.file(c.second)),
+                c.one);
+    }
+  }
+}
+
 // The rule for a link at the target holds for a link anywhere in the path:
 // another user's link to a directory, in a directory that others may write
 // into, would pick the directory to write in (here one only root may enter).

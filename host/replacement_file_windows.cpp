@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "host/replacement_file.h"
 #include "host/temporary_name.h"
@@ -40,6 +42,24 @@ bool moveOnto(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+// A replacement puts its file in the directory the path names, as the file
+// system resolves it, under the path's last name; links are not followed.
+bool replacesOnePlace(std::string_view first, std::string_view second) {
+  namespace fs = std::filesystem;
+  const auto place = [](std::string_view path, fs::path& where) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error || !absolute.has_filename()) return false;
+    const fs::path directory = fs::weakly_canonical(absolute.parent_path(), error);
+    where = (error ? absolute.parent_path().lexically_normal() : directory) /
+            absolute.filename();
+    return true;
+  };
+  fs::path one;
+  fs::path other;
+  return place(first, one) && place(second, other) && one == other;
+}
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
