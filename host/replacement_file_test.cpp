@@ -494,11 +494,12 @@ TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
       if (first.create(target) != statusOk ||
           second.create(target) != statusOk ||
           writeText(first, "new") != statusOk)
-        return 1;
+        return 3;
       raise(c.signal);
       return 2;
     });
-    // A sanitizer's handler of a crash signal ends the process its own way.
+    // A sanitizer's handler of a crash signal ends the process its own way,
+    // with status 1.
     if (c.removed || ended != 1) {
       EXPECT_EQ(ended, 128 + c.signal);
     }
@@ -511,14 +512,13 @@ TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
   // A fault, the kernel's own crash signal.
   const int faulted = testing::inChildProcess([&] {
     ReplacementFile file;
-    if (file.create(target) != statusOk) return 1;
+    if (file.create(target) != statusOk) return 3;
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) return 1;
+    if (page == MAP_FAILED) return 3;
     *static_cast<volatile char*>(page) = 1;
     return 2;
   });
-  EXPECT_NE(faulted, 1);
-  EXPECT_NE(faulted, 2);
+  EXPECT_TRUE(faulted == 128 + SIGSEGV || faulted == 1) << faulted;
   EXPECT_EQ(scratch.entries().size(), 2u) << "removed after a crash";
   for (const std::string& name : scratch.entries())
     if (name != "SITE.QV2") std::filesystem::remove(scratch.file(name));
