@@ -73,8 +73,15 @@ Status ReplacementFile::create(std::string_view targetPath) {
   failure_ = Failure::target;
   if (targetPath.empty()) return statusFailed;
   const std::string target(targetPath);
+  // The directory for messages: C:\SITES for C:\SITES\OUT.json, but a
+  // root (C:\ or C:) whole.
   const std::size_t separator = target.find_last_of("/\\:");
-  directoryPath_ = separator == std::string::npos ? "." : target.substr(0, separator + 1);
+  const bool root = separator != std::string::npos &&
+                    (separator == 0 || target[separator] == ':' ||
+                     target[separator - 1] == ':');
+  directoryPath_ = separator == std::string::npos
+                       ? std::string(1, '.')
+                       : target.substr(0, root ? separator + 1 : separator);
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
