@@ -9,5 +9,6 @@
 // program stops before writing anything.
 int main(int argc, char** argv) {
   if (qv::openStandardStreams() != qv::statusOk) return qv::exitCode(-1);
+  qv::useUtf8Console();
   return qv::exitCode(qv::runDblist(argc, argv, stderr));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/temporary_name.h"
 
@@ -49,7 +50,7 @@ bool replacesOnePlace(std::string_view first, std::string_view second) {
   namespace fs = std::filesystem;
   const auto place = [](std::string_view path, fs::path& where) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(fs::path(path), error);
+    const fs::path absolute = fs::absolute(filesystemPath(path), error);
     if (error || !absolute.has_filename()) return false;
     const fs::path directory = fs::weakly_canonical(absolute.parent_path(), error);
     where = (error ? absolute.parent_path().lexically_normal() : directory) /

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "host/dos_path.h"
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
 #include "qvdb/exit_status.h"
@@ -20,11 +21,12 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
   // Only a regular file is read: opening a named pipe would wait for a
   // writer, and reading a device need never end.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(input.hostPath, error)) {
+  const std::filesystem::path file = filesystemPath(input.hostPath);
+  if (!std::filesystem::is_regular_file(file, error)) {
     why = "not a regular file";
     return statusFailed;
   }
-  const std::uintmax_t size = std::filesystem::file_size(input.hostPath, error);
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error || size > maxInputSize) {
     why = error ? "cannot read the file"
                 : "larger than any database file (" + std::to_string(size) + " bytes)";

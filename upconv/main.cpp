@@ -8,5 +8,6 @@ int main(int argc, char** argv) {
   // With descriptor 2 closed the output file could get it and collect the
   // messages; when not even the null device opens, nothing is safe to write.
   if (qv::openStandardStreams() != qv::statusOk) return qv::exitCode(-1);
+  qv::useUtf8Console();
   return qv::exitCode(qv::runUpconv(argc, argv, stderr));
 }
