@@ -99,6 +99,18 @@ TEST_F(QvdbOutputFaults, FileSizeLimitIsAFailedWrite) {
   }
 }
 
+// The same for data on a standard output that the shell sent to a file.
+TEST_F(QvdbOutputFaults, FileSizeLimitOnARedirectedStandardOutput) {
+  testing::Conditions limited = conditions();
+  limited.fileSizeLimit = exported.size() / 2;
+  limited.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >OUT.json"};
+  const testing::ProgramResult result =
+      testing::runUnder(limited, QVDB_PROGRAM, {"export", "SITE.QV2"});
+  EXPECT_EQ(result.endingSignal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError, "qvdb: -: cannot write to the standard output\n");
+}
+
 // Names up to the file system's limit (255 bytes here) are written and
 // replaced; one byte more is refused.
 TEST_F(QvdbOutputFaults, NamesAsLongAsTheFileSystemTakes) {

@@ -1,5 +1,7 @@
 #include "host/interrupt_cleanup.h"
 
+#include "host/file_size_signal.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,14 +79,6 @@ void restoreActions() {
   }
 }
 
-// The kernel raises SIGXFSZ for a write past RLIMIT_FSIZE as if the process
-// had sent it to itself (SI_USER, its own pid); the write itself then fails
-// with EFBIG, which the writer reports.
-bool fileSizeLimitReached(int signal, const siginfo_t* info) {
-  return signal == SIGXFSZ && info->si_code == SI_USER &&
-         info->si_pid == getpid();
-}
-
 // A crash signal of the process's own making: a fault the kernel reports
 // (si_code above zero) or abort() and raise() (sent by this very process).
 bool crashed(int signal, const siginfo_t* info) {
@@ -101,7 +95,9 @@ bool crashed(int signal, const siginfo_t* info) {
 // earlier handler (a sanitizer's) is to report comes back under it when its
 // instruction runs again; anything else is raised again here.
 void InterruptCleanup::removeAllAndReraise(int signal, siginfo_t* info, void*) {
-  if (fileSizeLimitReached(signal, info)) return;
+  // The write past the file-size limit fails with EFBIG, which the writer
+  // reports.
+  if (isFileSizeLimitSignal(signal, info)) return;
   const bool crash = crashed(signal, info);
   if (!crash) {
     for (const InterruptCleanup* entry = registered; entry != nullptr;

@@ -20,7 +20,8 @@ namespace qv {
 // that someone asks for:
 // - SIGXFSZ that the kernel raises for a write past the file-size limit
 //   (ulimit -f): that write then fails with EFBIG, and the run reports it
-//   as any failed write, through its normal failure path. SIGXFSZ sent by
+//   as any failed write, through its normal failure path (as everywhere
+//   in a program that asked for it: see file_size_signal.h). SIGXFSZ sent by
 //   another process (kill) ends the run like the other signals.
 // - SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS and SIGABRT from the
 //   process's own fault or abort(): a crash. Its memory is not to be trusted
