@@ -85,13 +85,27 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
 namespace {
 
 // Every byte goes through the descriptor that created the temporary file;
-// its name is never opened again.
-Status replaceFile(const std::string& path, std::string_view data) {
+// its name is never opened again. On failure why says what went wrong.
+Status replaceFile(const std::string& path, std::string_view data, std::string& why) {
   ReplacementFile replacement;
-  if (replacement.create(path) != statusOk ||
-      replacement.write(data.data(), data.size()) != statusOk)
-    return statusFailed;
-  return replacement.commit();
+  if (replacement.create(path) == statusOk &&
+      replacement.write(data.data(), data.size()) == statusOk &&
+      replacement.commit() == statusOk)
+    return statusOk;
+  switch (replacement.failure()) {
+    case ReplacementFile::Failure::temporary:
+      // The shell's > writes over such a file in place; a replacement
+      // needs to create its new file beside it, which this directory
+      // does not allow.
+      why = "cannot create a temporary file in " + replacement.directoryPath();
+      break;
+    case ReplacementFile::Failure::outputSwapped:
+      why = "replaced during the rename by a file this run did not write";
+      break;
+    default:
+      why = "cannot write the file";
+  }
+  return statusFailed;
 }
 
 }  // namespace
@@ -119,11 +133,7 @@ Status writeOutput(const std::string& outputPath, std::string_view data, OutputD
     why = "is the input file; refusing to write over it";
     return statusFailed;
   }
-  if (replaceFile(outputPath, data) != statusOk) {
-    why = "cannot write the file";
-    return statusFailed;
-  }
-  return statusOk;
+  return replaceFile(outputPath, data, why);
 }
 
 void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {
