@@ -1,5 +1,6 @@
 #include "qvdb/check_command.h"
 
+#include "exchange/diagnostics.h"
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
@@ -44,7 +45,7 @@ int runCheckCommand(const Arguments& arguments, std::FILE* out, std::FILE* err) 
     if (!hint.empty()) return reportFailure(err, path, hint);
   }
   const std::string data = arguments.has("--json") ? checkReportJson(report, path)
-                                                   : checkReportText(report, path);
+                                                   : checkReportText(report, exchange::printableName(path));
   if (writeOutput(output, data, OutputData::text, input, out, why) != statusOk)
     return reportFailure(err, output, why);
 

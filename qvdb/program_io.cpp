@@ -1,5 +1,7 @@
 #include "qvdb/program_io.h"
 
+#include "exchange/diagnostics.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,8 +139,9 @@ Status writeOutput(const std::string& outputPath, std::string_view data, OutputD
 }
 
 void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {
-  std::fprintf(err, "qvdb: %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
-               static_cast<int>(text.size()), text.data());
+  const std::string name = exchange::printableName(file);
+  std::fprintf(err, "qvdb: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
+               text.data());
 }
 
 int reportFailure(std::FILE* err, std::string_view file, std::string_view why) {
