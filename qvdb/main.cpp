@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "host/file_size_signal.h"
 #include "host/standard_streams.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/qvdb_run.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     return qv::qvdb::exitDataOrFailure;
   qv::useBinaryDataStreams();
   qv::useUtf8Console();
+  qv::failWritesPastTheFileSizeLimit();
   return qv::qvdb::runQvdb(argc, argv, stdout, stderr);
 }

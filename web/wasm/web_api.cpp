@@ -9,6 +9,7 @@
 #include <string>
 
 #include "legacyimage/sample_image.h"
+#include "qvdb/program_io.h"
 #include "web/wasm/web_session.h"
 
 namespace {
@@ -78,6 +79,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* qvweb_output_data(int index) {
 }
 EMSCRIPTEN_KEEPALIVE std::size_t qvweb_output_size(int index) {
   return session.outputs.at(static_cast<std::size_t>(index)).bytes.size();
+}
+
+// The largest file qvdb reads; the page refuses a larger one unread.
+EMSCRIPTEN_KEEPALIVE double qvweb_max_input_size() {
+  return static_cast<double>(qv::qvdb::maxInputSize);
 }
 
 // The bundled QV-410 sample image, legacyImageSize bytes.
