@@ -58,6 +58,12 @@ void formatSubscriberNumber(std::int32_t number, char* text) {
   *out = '\0';
 }
 
+std::string subscriberNumberString(std::int32_t number) {
+  char text[subscriberNumberTextSize];
+  formatSubscriberNumber(number, text);
+  return text;
+}
+
 void packSubscriberNumber(std::int32_t number, std::uint8_t* bytes) {
   // Numbers outside 1..111110 have no five-digit form: a negative remainder,
   // or one of six digits or more. They are stored as five empty positions,

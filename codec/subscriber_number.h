@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -27,6 +28,9 @@ void parseSubscriberNumber(std::int32_t& number, const char* text);
 // text of number minus the offset of their length row: 0 gives "-1", 111111
 // gives "100000".
 void formatSubscriberNumber(std::int32_t number, char* text);
+
+// formatSubscriberNumber's text as a string, for messages and documents.
+std::string subscriberNumberString(std::int32_t number);
 
 // Stores number as the five digit positions in the low half of bytes[0] and
 // in bytes[1] and bytes[2], most significant first, unused positions 0xF.

@@ -92,6 +92,7 @@ TEST(SubscriberNumber, EveryDigitTextRoundTripsThroughItsNumber) {
       char text[subscriberNumberTextSize];
       formatSubscriberNumber(number, text);
       ASSERT_STREQ(text, digits);
+      ASSERT_EQ(subscriberNumberString(number), digits);
     }
   }
   EXPECT_EQ(expected, maxSubscriberNumber + 1);

@@ -31,14 +31,24 @@ std::uint16_t toneDivisor(std::int16_t toneIndex) {
   return static_cast<std::uint16_t>(clockCyclesTenthHz / entry);
 }
 
-std::int16_t toneIndexOf(std::uint16_t divisor) {
-  if (divisor == 0) return defaultToneIndex;
+std::optional<std::int16_t> toneIndexSelectedBy(std::uint16_t divisor) {
+  if (divisor == 0) return std::nullopt;
   const auto quotient =
       static_cast<std::uint16_t>(clockCyclesTenthHz / divisor);
   for (std::int16_t index = 0; index < toneCount; ++index) {
     if (static_cast<std::uint16_t>(toneTable[index]) == quotient) return index;
   }
-  return defaultToneIndex;
+  return std::nullopt;
+}
+
+std::int16_t toneIndexOf(std::uint16_t divisor) {
+  return toneIndexSelectedBy(divisor).value_or(defaultToneIndex);
+}
+
+bool isTableDivisor(std::uint16_t divisor) {
+  for (std::int16_t index = 0; index < toneCount; ++index)
+    if (toneDivisor(index) == divisor) return true;
+  return false;
 }
 
 int formatTone(std::int16_t toneIndex, char* text) {

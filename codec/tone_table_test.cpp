@@ -30,17 +30,25 @@ TEST(ToneTable, DivisorsOfKnownIndexes) {
   EXPECT_EQ(toneDivisor(44), 7990);
 }
 
+// A divisor selects the entry its quotient equals; only the table's own
+// divisors count as written by these tools.
 TEST(ToneTable, IndexOfDivisor) {
+  constexpr std::optional<std::int16_t> none;
   struct Case {
     std::uint16_t divisor;
-    std::int16_t index;
+    std::optional<std::int16_t> selected;
+    bool tableDivisor;
   } cases[] = {
-      {16260, 3}, {19981, 0}, {20000, 0}, {19980, 3},
-      {7987, 3},  {65535, 3}, {1, 3},     {0, 3},
+      {16260, 3, true},     {19981, 0, false},    {20000, 0, true},
+      {29850, 7, true},     {7990, 44, true},     {19980, none, false},
+      {7987, none, false},  {65535, none, false}, {1, none, false},
+      {0, none, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.divisor);
-    EXPECT_EQ(toneIndexOf(c.divisor), c.index);
+    EXPECT_EQ(toneIndexSelectedBy(c.divisor), c.selected);
+    EXPECT_EQ(toneIndexOf(c.divisor), c.selected.value_or(defaultToneIndex));
+    EXPECT_EQ(isTableDivisor(c.divisor), c.tableDivisor);
   }
 }
 

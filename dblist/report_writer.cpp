@@ -5,6 +5,7 @@
 
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
+#include "db/profile_names.h"
 
 namespace qv {
 
@@ -94,7 +95,8 @@ void appendDecimal(std::string& listing, int value, int width = 0,
 // The name of value in names, or "Unknown (value)".
 template <std::size_t size>
 void appendName(std::string& listing,
-                const std::array<const char*, size>& names, unsigned value) {
+                const std::array<std::string_view, size>& names,
+                unsigned value) {
   if (value < names.size()) {
     listing += names[value];
     return;

@@ -16,12 +16,8 @@ namespace qv {
 // out in one piece. The writer only reads the database.
 class ReportWriter {
  public:
-  static constexpr std::array<const char*, 3> callTypeNames = {
-      "Half-Duplex", "Full-Duplex", "Group"};
   static constexpr std::array<const char*, 2> enableNames = {"Disable",
                                                              "Enable"};
-  static constexpr std::array<const char*, 5> secureSpeechNames = {
-      "Off", "Mode 1", "Mode 2", "Mode 3", "Mode 4"};
 
   // listing must outlive the writer; what is there already stays in front.
   ReportWriter(const Database& database, std::string& listing);

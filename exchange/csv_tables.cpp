@@ -370,7 +370,7 @@ void readProfiles(Table& table, DatabaseTables& tables, std::vector<TextPosition
           p.type = static_cast<std::uint8_t>(*raw);
       } else {
         table.error(*cell, "unknown call type " + quotedInput(cell->text) + " (known: " +
-                               callTypeNames + ")");
+                               callTypeNameList() + ")");
       }
     }
     auto byte = [&](const char* name, std::uint8_t& field) {
@@ -399,7 +399,7 @@ void readProfiles(Table& table, DatabaseTables& tables, std::vector<TextPosition
           mode = static_cast<std::uint8_t>(*raw);
       } else if (!mode) {
         table.error(*cell, "unknown secure-speech mode " + quotedInput(cell->text) +
-                               " (known: " + secureSpeechNames + ")");
+                               " (known: " + secureSpeechNameList() + ")");
       }
       if (mode)
         p.options = static_cast<std::uint8_t>(

@@ -27,11 +27,6 @@ int hexValue(char c) {
 
 bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
 
-constexpr std::string_view callTypes[] = {"Half-Duplex", "Full-Duplex",
-                                          "Group"};
-constexpr std::string_view secureSpeechModes[] = {"Off", "Mode 1", "Mode 2",
-                                                  "Mode 3", "Mode 4"};
-
 }  // namespace
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
@@ -129,9 +124,7 @@ void storeDialText(std::string_view text, std::uint8_t* codes) {
 std::optional<std::string> subscriberNumberText(std::int32_t number) {
   if (number < minSubscriberNumber || number > maxSubscriberNumber)
     return std::nullopt;
-  char text[subscriberNumberTextSize];
-  formatSubscriberNumber(number, text);
-  return std::string(text);
+  return subscriberNumberString(number);
 }
 
 std::optional<std::int32_t> subscriberNumberOf(std::string_view digits) {
@@ -185,35 +178,10 @@ DigitCell digitsOfCell(std::string_view cell) {
   return {cell, DigitCellForm::text};
 }
 
-std::optional<std::string_view> callTypeName(std::uint8_t type) {
-  if (type >= std::size(callTypes)) return std::nullopt;
-  return callTypes[type];
-}
-
-std::optional<std::uint8_t> callTypeOf(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(callTypes); ++i)
-    if (callTypes[i] == name) return static_cast<std::uint8_t>(i);
-  return std::nullopt;
-}
-
-std::optional<std::string_view> secureSpeechName(std::uint8_t mode) {
-  if (mode >= std::size(secureSpeechModes)) return std::nullopt;
-  return secureSpeechModes[mode];
-}
-
-std::optional<std::uint8_t> secureSpeechOf(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(secureSpeechModes); ++i)
-    if (secureSpeechModes[i] == name) return static_cast<std::uint8_t>(i);
-  return std::nullopt;
-}
-
 std::optional<std::int16_t> toneTenthsOf(std::uint16_t divisor) {
-  if (divisor == 0) return std::nullopt;
-  const std::int16_t index = toneIndexOf(divisor);
-  const auto quotient = static_cast<std::uint16_t>(20000000u / divisor);
-  if (quotient != static_cast<std::uint16_t>(toneTable[index]))
-    return std::nullopt;
-  return toneTable[index];
+  const std::optional<std::int16_t> index = toneIndexSelectedBy(divisor);
+  if (!index) return std::nullopt;
+  return toneTable[*index];
 }
 
 std::string isoTimeOf(std::int32_t seconds) {

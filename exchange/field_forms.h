@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/profile_names.h"
+
 namespace qv::exchange {
 
 // The readable forms of database fields that JSON and CSV share, and the
@@ -78,16 +80,6 @@ struct DigitCell {
   DigitCellForm form;
 };
 DigitCell digitsOfCell(std::string_view cell);
-
-// Call types 0..2 and secure-speech modes 0..4 by name; nothing for values
-// without one.
-std::optional<std::string_view> callTypeName(std::uint8_t type);
-std::optional<std::uint8_t> callTypeOf(std::string_view name);
-std::optional<std::string_view> secureSpeechName(std::uint8_t mode);
-std::optional<std::uint8_t> secureSpeechOf(std::string_view name);
-inline constexpr const char* callTypeNames = "Half-Duplex, Full-Duplex, Group";
-inline constexpr const char* secureSpeechNames =
-    "Off, Mode 1, Mode 2, Mode 3, Mode 4";
 
 // The tone of a channel divisor in tenths of a hertz: the table entry that
 // the divisor selects, or nothing when it selects none (the divisor 0, or

@@ -469,7 +469,7 @@ void readProfile(ObjectReader in, Profile& p) {
       p.type = *type;
     else
       in.problemAt("callType", "unknown call type " + quotedInput(*name) +
-                               " (known: " + callTypeNames + ")");
+                               " (known: " + callTypeNameList() + ")");
   }
   readByte(in, "priority", p.priority);
   if (const auto limit = in.integer("callLimitSeconds", 0, 65535))

@@ -10,27 +10,13 @@
 #include "codec/subscriber_number.h"
 #include "codec/tone_table.h"
 #include "db/database.h"
+#include "db/profile_names.h"
 #include "qvdb/field_layout.h"
 #include "qvdb/hex_text.h"
 
 namespace qv::qvdb {
 
 namespace {
-
-constexpr int maxCallType = 2;
-constexpr int maxSecureSpeechMode = 4;
-
-std::string numberText(std::int32_t number) {
-  char text[subscriberNumberTextSize];
-  formatSubscriberNumber(number, text);
-  return text;
-}
-
-bool isTableDivisor(std::uint16_t divisor) {
-  for (std::int16_t index = 0; index < toneCount; ++index)
-    if (toneDivisor(index) == divisor) return true;
-  return false;
-}
 
 class Checker {
  public:
@@ -111,7 +97,7 @@ class Checker {
         add("callType", offsetIn(header, at + offsetof(Profile, type)),
             name + ": call type " + std::to_string(profile.type) + " above " +
                 std::to_string(maxCallType));
-      const int mode = (profile.options >> secureSpeechShift) & secureSpeechMask;
+      const unsigned mode = (profile.options >> secureSpeechShift) & secureSpeechMask;
       if (mode > maxSecureSpeechMode)
         add("secureSpeech", offsetIn(header, at + offsetof(Profile, options)),
             name + ": secure-speech mode " + std::to_string(mode) + " above " +
@@ -159,7 +145,7 @@ class Checker {
       const std::size_t at = tableByteOffset(sizeof(Subscriber) * i);
       // The words of a finding, made only for a finding.
       const auto name = [i] { return "subscriber " + std::to_string(i); };
-      const auto number = [&subscriber] { return numberText(subscriber.number); };
+      const auto number = [&subscriber] { return subscriberNumberString(subscriber.number); };
       if (subscriber.number < minSubscriberNumber || subscriber.number > maxSubscriberNumber)
         add("numberRange", at + offsetof(Subscriber, number),
             name() + ": number " + std::to_string(subscriber.number) + " outside " +
@@ -177,7 +163,7 @@ class Checker {
       if (previous != nullptr && subscriber.number < previous->number)
         add("outOfOrder", at + offsetof(Subscriber, number),
             name() + " (" + number() + ") comes after subscriber " +
-                std::to_string(previousIndex) + " (" + numberText(previous->number) +
+                std::to_string(previousIndex) + " (" + subscriberNumberString(previous->number) +
                 "): the table is not sorted by number");
       previous = &subscriber;
       previousIndex = i;
