@@ -11,10 +11,7 @@ namespace qv {
 namespace {
 
 std::uint8_t byteSum(const void* bytes, std::size_t count) {
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += p[i];
-  return static_cast<std::uint8_t>(sum);
+  return configByteSum({static_cast<const std::uint8_t*>(bytes), count});
 }
 
 // Copies the older block's bytes [first, end) to the current block's bytes
@@ -73,6 +70,12 @@ void fillDefaultConfig(SystemConfig& config) {
   config.setting662[1] = 0x1E;
 
   sealConfig(config);
+}
+
+std::uint8_t configByteSum(std::span<const std::uint8_t> bytes) {
+  unsigned sum = 0;
+  for (const std::uint8_t byte : bytes) sum += byte;
+  return static_cast<std::uint8_t>(sum);
 }
 
 void sealConfig(SystemConfig& config) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "db/byte_order.h"
 
@@ -132,6 +133,11 @@ static_assert(offsetof(SystemConfigV1, checksum) == 658);
 
 // Gives every byte its default, sets createdAt to the current time, seals.
 void fillDefaultConfig(SystemConfig& config);
+
+// The bytes of a configuration block of either layout summed modulo 256:
+// 0 when its checksum byte seals it. Over the bytes before the checksum
+// byte, the value the checksum byte must cancel.
+std::uint8_t configByteSum(std::span<const std::uint8_t> bytes);
 
 // Stores the checksum byte that makes the 723 bytes sum to 0 modulo 256.
 void sealConfig(SystemConfig& config);

@@ -587,9 +587,7 @@ Status importJson(std::string_view text, DatabaseTables& tables, Diagnostics& di
           if (warning.kind == "configChecksum") {
             // The checksum byte less what the whole block sums to.
             const auto* block = reinterpret_cast<const std::uint8_t*>(&tables.config);
-            const std::uint8_t sum = std::accumulate(
-                block, block + sizeof tables.config, std::uint8_t{0},
-                [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a + b); });
+            const std::uint8_t sum = configByteSum({block, sizeof tables.config});
             const std::uint8_t sealing = static_cast<std::uint8_t>(tables.config.checksum - sum);
             warning.message += "; \"checksum\": " + std::to_string(sealing) +
                                " seals it, as does qvdb import --seal";

@@ -51,8 +51,7 @@ class Checker {
     const std::uint8_t* block = header.data.data() + countsSize;
     const bool older = report_.walk.layoutVersion == 1;
     const std::size_t size = older ? configV1Size : configSize;
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum + block[i]);
+    const std::uint8_t sum = configByteSum({block, size});
     if (sum != 0)
       add("configChecksum", offsetIn(header, countsSize + size - 1),
           "configuration block: checksum byte " + hexByte(block[size - 1]) +
@@ -277,9 +276,7 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
               std::to_string(maxSubscribers) + ", " + std::to_string(walk.profileCount) +
               " profiles of " + std::to_string(maxProfiles) + "\n";
       const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
-      std::uint8_t sum = 0;
-      for (std::size_t i = 0; i < size; ++i)
-        sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);
+      const std::uint8_t sum = configByteSum(std::span(record.data).subspan(countsSize, size));
       text += "  configuration block: checksum byte " +
               hexByte(record.data[countsSize + size - 1]) +
               (sum == 0 ? " seals it\n" : " does not seal it\n");
@@ -348,9 +345,7 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
       entry["bytes"] = hexBytes(record.data.data(), record.data.size());
     if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
       const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
-      std::uint8_t sum = 0;
-      for (std::size_t i = 0; i < size; ++i)
-        sum = static_cast<std::uint8_t>(sum + record.data[countsSize + i]);
+      const std::uint8_t sum = configByteSum(std::span(record.data).subspan(countsSize, size));
       entry["configChecksum"] = record.data[countsSize + size - 1];
       entry["configSealed"] = sum == 0;
     }

@@ -59,9 +59,7 @@ inline void downgradeConfig(const SystemConfig& block, std::uint8_t toneIndex,
   copy(offsetof(SystemConfigV1, setting661), offsetof(SystemConfigV1, v1Setting638),
        offsetof(SystemConfig, setting661));
   std::memset(older.v1Setting638, 0x5A, sizeof older.v1Setting638);
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < offsetof(SystemConfigV1, checksum); ++i)
-    sum = static_cast<std::uint8_t>(sum + bytes[i]);
+  const std::uint8_t sum = configByteSum({bytes, offsetof(SystemConfigV1, checksum)});
   older.checksum = static_cast<std::uint8_t>(-sum);
 }
 
