@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "db/subscriber_order.h"
 #include "exchange/json_document.h"
 #include "testsupport/database_images.h"
 
@@ -240,9 +241,7 @@ TEST(CsvImport, AnExportGoesBackOntoItsOwnDatabase) {
   };
   auto expected = std::make_unique<Database>();
   testing::fillEveryFieldDatabase(expected->tables);
-  std::stable_sort(expected->tables.subscribers.begin(),
-                   expected->tables.subscribers.begin() + expected->tables.subscriberCount,
-                   [](const Subscriber& a, const Subscriber& b) { return a.number < b.number; });
+  sortSubscribers({expected->tables.subscribers.data(), expected->tables.subscriberCount});
   sealConfig(expected->tables.config);
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "db/database_bytes.h"
+#include "db/subscriber_order.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
 #include "testsupport/database_file_bytes.h"
@@ -99,8 +100,7 @@ TEST(RoundTrip, CsvOfASortedSealedFileGivesBackTheFile) {
     SCOPED_TRACE(file.name);
     const auto original = read(file.bytes);
     DatabaseTables& tables = original->tables;
-    std::stable_sort(tables.subscribers.begin(), tables.subscribers.begin() + tables.subscriberCount,
-                     [](const Subscriber& a, const Subscriber& b) { return a.number < b.number; });
+    sortSubscribers({tables.subscribers.data(), tables.subscriberCount});
     for (Subscriber& s : std::span(tables.subscribers.data(), tables.subscriberCount))
       if (s.profile >= tables.profileCount && tables.profileCount > 0)
         s.profile = static_cast<std::uint8_t>(tables.profileCount - 1);
