@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "db/database.h"
+#include "db/record_stream.h"
 #include "db/records.h"
 #include "db/system_config.h"
 
@@ -37,5 +39,17 @@ inline constexpr std::size_t chunkSize = 16384;
 inline constexpr std::size_t countsSize = 4;  // subscriberCount, profileCount
 inline constexpr std::size_t headerSizeV2 = countsSize + configSize;    // 727
 inline constexpr std::size_t headerSizeV1 = countsSize + configV1Size;  // 663
+
+// The file that full tables make: two tags and the header with every
+// profile, each a record, then the subscribers in records of at most one
+// chunk. No database file is larger.
+inline constexpr std::size_t fullSubscriberTableSize =
+    sizeof(Subscriber) * maxSubscribers;
+inline constexpr std::size_t maxDatabaseFileSize =
+    2 * (recordFramingSize + sizeof(FormatTag)) + recordFramingSize +
+    headerSizeV2 + sizeof(Profile) * maxProfiles + fullSubscriberTableSize +
+    recordFramingSize *
+        ((fullSubscriberTableSize + chunkSize - 1) / chunkSize);
+static_assert(maxDatabaseFileSize == 42634);
 
 }  // namespace qv

@@ -315,7 +315,7 @@ TEST_F(DamagedFile, FailureInTheTablesResetsTheDefaults) {
       {"subscriber count too large",
        [](FileRecords& r) { r[1][0] = 0x01, r[1][1] = 0x10; }, nullptr},
       {"chunk unreadable", nullptr,
-       [=](Bytes& file) { file[chunk1 + 4 + 5000] ^= 0x40; }},
+       [=](Bytes& file) { file[chunk1 + recordDataOffset + 5000] ^= 0x40; }},
       {"file ends after the first chunk",
        [](FileRecords& r) { r.resize(3); }, nullptr},
       {"file ends inside the second chunk", nullptr,

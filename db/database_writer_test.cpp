@@ -62,7 +62,7 @@ TEST_F(DatabaseWriter, DefaultDatabaseIsThreeRecordsOf774Bytes) {
 TEST_F(DatabaseWriter, BlockIsWrittenAsHeldNeverResealed) {
   database->tables.config.checksum ^= 0xFF;
   ASSERT_EQ(write(*database), statusOk);
-  EXPECT_EQ(records()[1][4 + 722], database->tables.config.checksum);
+  EXPECT_EQ(records()[1][countsSize + offsetof(SystemConfig, checksum)], database->tables.config.checksum);
 }
 
 TEST_F(DatabaseWriter, HeaderWithoutProfilesIs727Bytes) {

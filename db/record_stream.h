@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -14,6 +15,8 @@ namespace qv {
 //   check word (plain: the key after the last data byte)
 // Length and data are scrambled as one run with one running key that starts
 // afresh at the seed of each record. A record takes n + 6 bytes.
+inline constexpr std::size_t recordDataOffset = 4;   // seed and length words
+inline constexpr std::size_t recordFramingSize = 6;  // and the check word
 
 // Output file stream that writes scrambled records.
 class oqvstr : public std::ofstream {

@@ -75,7 +75,7 @@ TEST_F(RecordStream, RecordFramingOfAKnownRecord) {
 TEST_F(RecordStream, EqualRecordsGiveEqualBytes) {
   const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
   const Bytes file = writeRecords({data, data});
-  ASSERT_EQ(file.size(), 2 * (data.size() + 6));
+  ASSERT_EQ(file.size(), 2 * (data.size() + recordFramingSize));
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + 14, file.begin() + 14));
 }
 

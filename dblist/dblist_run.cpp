@@ -21,21 +21,10 @@ namespace {
 
 constexpr int exitFailure = -1;
 
-// The file that full tables make: two tags and the header with every
-// profile, each a record, then the subscribers in records of at most one
-// chunk. A record adds a seed, a length and a check word to its data.
-constexpr std::size_t recordFraming = 6;
-constexpr std::size_t fullTableBytes = sizeof(Subscriber) * maxSubscribers;
-constexpr std::size_t fullDatabaseFileSize =
-    2 * (recordFraming + sizeof(FormatTag)) + recordFraming + headerSizeV2 +
-    sizeof(Profile) * maxProfiles + fullTableBytes +
-    recordFraming * ((fullTableBytes + chunkSize - 1) / chunkSize);
-static_assert(fullDatabaseFileSize == 42634);
-
 // Room for the largest database file and the byte that a file buffer keeps
 // back, so that the input is read with one call.
 constexpr std::size_t inputBufferSize = 65536;
-static_assert(inputBufferSize > fullDatabaseFileSize);
+static_assert(inputBufferSize > maxDatabaseFileSize);
 
 // The listing is made in memory and goes through a replacement of its
 // target in one write; the replacement takes the target's place only once

@@ -4,19 +4,18 @@
 
 #include "db/database_bytes.h"
 #include "db/database_file.h"
+#include "db/record_stream.h"
 #include "qvdb/check.h"
 
 namespace qv::exchange {
 
 namespace {
 
-constexpr std::size_t recordDataStart = 4;  // seed word and length word
-
 // Where in the tables the file byte at offset lies.
 TableWarning placeOf(const qvdb::FileWalk& walk, std::size_t offset) {
   TableWarning place;
   for (const qvdb::WalkedRecord& record : walk.records) {
-    const std::size_t start = record.offset + recordDataStart;
+    const std::size_t start = record.offset + recordDataOffset;
     if (offset < start || offset - start >= record.length) continue;
     const std::size_t index = offset - start;
     if (record.role == qvdb::RecordRole::header && index >= countsSize) {

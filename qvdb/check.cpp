@@ -11,6 +11,7 @@
 #include "codec/tone_table.h"
 #include "db/database.h"
 #include "db/profile_names.h"
+#include "db/record_stream.h"
 #include "qvdb/field_layout.h"
 #include "qvdb/hex_text.h"
 
@@ -44,7 +45,7 @@ class Checker {
 
   // File offset of data byte index of a record.
   static std::size_t offsetIn(const WalkedRecord& record, std::size_t index) {
-    return record.offset + 4 + index;
+    return record.offset + recordDataOffset + index;
   }
 
   void checkConfig(const WalkedRecord& header) {

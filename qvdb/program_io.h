@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/database_file.h"
 #include "db/status.h"
 
 namespace qv::qvdb {
@@ -27,10 +28,10 @@ namespace qv::qvdb {
 // the standard output where one is written; "./-" names a file called "-".
 inline constexpr std::string_view standardStream = "-";
 
-// The largest input read: far above any database file (42634 bytes at the
-// tables' capacities), low enough that a wrong file is refused rather than
-// loaded whole and walked.
+// The largest input read: far above any database file, low enough that a
+// wrong file is refused rather than loaded whole and walked.
 inline constexpr std::uintmax_t maxInputSize = 1u << 20;
+static_assert(maxInputSize > maxDatabaseFileSize);
 
 struct InputFile {
   std::string typedPath;  // as given on the command line, for messages

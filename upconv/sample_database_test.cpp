@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/subscriber_number.h"
+#include "db/database_file.h"
 #include "db/record_stream.h"
 #include "db/system_config.h"
 #include "legacyimage/sample_image.h"
@@ -37,12 +38,12 @@ void copyWithoutCreationTime(const std::string& from, const std::string& to) {
   for (int record = 0;
        in.readRecord(data.data(), 65535, length) == statusOk; ++record) {
     if (record == 1) {  // the header: counts, then the configuration block
-      ASSERT_GE(length, 4 + sizeof(SystemConfig));
+      ASSERT_GE(length, countsSize + sizeof(SystemConfig));
       SystemConfig config;
-      std::memcpy(&config, data.data() + 4, sizeof config);
+      std::memcpy(&config, data.data() + countsSize, sizeof config);
       config.createdAt = 0;
       sealConfig(config);
-      std::memcpy(data.data() + 4, &config, sizeof config);
+      std::memcpy(data.data() + countsSize, &config, sizeof config);
     }
     ASSERT_EQ(out.writeRecord(data.data(), length), statusOk);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/database_file.h"
 #include "testsupport/database_images.h"
 #include "testsupport/legacy_images.h"
 #include "testsupport/temp_dir.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
 
   // One bit of the header's data flipped: its check word no longer holds.
   Bytes damaged = small;
-  damaged[16 + 4 + 20] ^= 0x01;
+  damaged[recordFramingSize + sizeof(FormatTag) + recordDataOffset + 20] ^= 0x01;
   testing::writeFileBytes(file("DAMAGED.QV2"), damaged);
   // Cut in the middle of the header record.
   testing::writeFileBytes(file("CUT.QV2"), Bytes(small.begin(), small.begin() + 200));

@@ -111,7 +111,7 @@ InputKind kindOf(std::string_view fileName,
   if (hasDatabaseExtension(fileName)) return InputKind::databaseFile;
   // The leading record, read by the library's own record reader from a
   // scratch file: a tag record is 16 bytes in all.
-  const std::size_t tagRecordSize = 6 + sizeof(FormatTag);
+  const std::size_t tagRecordSize = recordFramingSize + sizeof(FormatTag);
   if (bytes.size() < tagRecordSize) return InputKind::legacyImage;
   const std::string scratch = "leading-record";
   if (!writeBytes(scratch, bytes.first(tagRecordSize)))
