@@ -111,7 +111,7 @@ TEST(SubscriberNumber, EveryValidNumberPacksAsItsDigitField) {
 
     Guarded packed = Guarded::holding("C6 6B 6B");
     packSubscriberNumber(number, packed.bytes());
-    ASSERT_EQ(packed.hex(), test::toHex(field, 3)) << number;
+    ASSERT_EQ(packed.hex(), hexPairs(field)) << number;
     ASSERT_TRUE(packed.guardsIntact()) << number;
 
     std::int32_t back = -7;

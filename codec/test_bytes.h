@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/hex_text.h"
+
 namespace qv::test {
 
 // "12 A3 4F" as bytes, in a heap block of exactly that size, so that the
@@ -24,16 +26,6 @@ inline std::vector<std::uint8_t> fromHex(const char* hex) {
     hex += offset;
   }
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-inline std::string toHex(const std::uint8_t* bytes, std::size_t size) {
-  std::string hex;
-  char digits[4];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, i == 0 ? "%02X" : " %02X", bytes[i]);
-    hex += digits;
-  }
-  return hex;
 }
 
 // A zero-terminated text in a heap block of exactly its size.
@@ -64,7 +56,7 @@ class Guarded {
 
   std::uint8_t* bytes() { return bytes_.data() + guardSize; }
   char* text() { return reinterpret_cast<char*>(bytes()); }
-  std::string hex() { return toHex(bytes(), size_); }
+  std::string hex() { return hexPairs({bytes(), size_}); }
 
   ::testing::AssertionResult guardsIntact() const {
     for (std::size_t i = 0; i < bytes_.size(); ++i) {

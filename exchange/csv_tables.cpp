@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/hex_text.h"
 #include "db/subscriber_order.h"
 #include "exchange/csv.h"
 #include "exchange/field_forms.h"
@@ -114,7 +115,7 @@ std::string prefixesCsv(const SystemConfig& config) {
       const std::optional<std::string> digits = prefixText(bytes);
       appendCsvRecord(out, {prefixListNames[list], std::to_string(entry),
                             digits ? digitCell(*digits)
-                                   : "#" + hexOf(bytes, telcoPrefixBytes)});
+                                   : "#" + hexRun({bytes, telcoPrefixBytes})});
     }
   return out;
 }

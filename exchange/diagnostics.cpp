@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "codec/hex_text.h"
+
 namespace qv::exchange {
 
 TextPosition positionAt(std::string_view text, std::size_t offset) {
@@ -62,9 +64,7 @@ void appendShown(std::string& out, unsigned char byte, std::string_view escaped)
     out += static_cast<char>(byte);
     return;
   }
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-  out += escape;
+  out += hexEscape(byte);
 }
 
 void appendShown(std::string& out, std::string_view text, std::string_view escaped) {

@@ -15,7 +15,6 @@ namespace qv::exchange {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
 constexpr std::size_t dialStringSize = sizeof SystemConfig{}.dialString;
 
 int hexValue(char c) {
@@ -28,16 +27,6 @@ int hexValue(char c) {
 bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
 
 }  // namespace
-
-std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
-  std::string hex;
-  hex.reserve(2 * size);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += hexDigits[bytes[i] >> 4];
-    hex += hexDigits[bytes[i] & 0x0F];
-  }
-  return hex;
-}
 
 std::optional<std::vector<std::uint8_t>> bytesOfHex(std::string_view hex,
                                                     std::size_t size) {

@@ -15,8 +15,6 @@ namespace qv::exchange {
 // test of whether a field's bytes come back from its readable form. Where
 // they do not, the exporters write the raw value beside the readable one.
 
-// Upper-case hexadecimal, two digits a byte, no separators: "0FFFFF".
-std::string hexOf(const std::uint8_t* bytes, std::size_t size);
 // The bytes of exactly size bytes of hex (either case); nothing otherwise.
 std::optional<std::vector<std::uint8_t>> bytesOfHex(std::string_view hex,
                                                     std::size_t size);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/hex_text.h"
 #include "db/subscriber_order.h"
 #include "db/system_config.h"
 
@@ -46,7 +47,7 @@ Json orNull(const std::optional<T>& value) {
 }
 
 Json hexJson(const void* bytes, std::size_t size) {
-  return hexOf(static_cast<const std::uint8_t*>(bytes), size);
+  return hexRun({static_cast<const std::uint8_t*>(bytes), size});
 }
 
 Json toneHzOf(std::uint16_t divisor) {

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "codec/hex_text.h"
 #include "codec/subscriber_number.h"
 #include "codec/tone_table.h"
 #include "db/database.h"
 #include "db/profile_names.h"
 #include "db/record_stream.h"
 #include "qvdb/field_layout.h"
-#include "qvdb/hex_text.h"
 
 namespace qv::qvdb {
 
@@ -283,7 +283,7 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
               (sum == 0 ? " seals it\n" : " does not seal it\n");
     }
     if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
-      text += "  " + hexBytes(record.data.data(), record.data.size()) + "\n";
+      text += "  " + hexPairs(record.data) + "\n";
   }
   for (std::size_t i = 0; i < std::min(walk.damaged.size(), listedDamagedSpans); ++i)
     text += "damaged bytes from offset " + std::to_string(walk.damaged[i].offset) + " to " +
@@ -343,7 +343,7 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
     entry["checkWordHolds"] = record.checkHolds();
     entry["foundByResync"] = record.foundByResync;
     if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
-      entry["bytes"] = hexBytes(record.data.data(), record.data.size());
+      entry["bytes"] = hexPairs(record.data);
     if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
       const std::size_t size = walk.layoutVersion == 1 ? configV1Size : configSize;
       const std::uint8_t sum = configByteSum(std::span(record.data).subspan(countsSize, size));

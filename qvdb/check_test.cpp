@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "codec/hex_text.h"
 #include "testsupport/database_file_bytes.h"
 
 namespace qv::qvdb {
@@ -18,12 +19,6 @@ std::vector<std::string> findingTexts(const CheckReport& report) {
   std::vector<std::string> texts;
   for (const Finding& finding : report.findings) texts.push_back(finding.text);
   return texts;
-}
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
 }
 
 struct FindingCase {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "codec/hex_text.h"
+
 namespace qv::qvdb {
 
 namespace {
@@ -330,9 +332,7 @@ std::string shownArgument(std::string_view argument) {
     if (byte >= 0x20 && byte < 0x7F) {
       shown += static_cast<char>(byte);
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
+      shown += hexEscape(byte);
     }
   }
   return shown;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/hex_text.h"
+
 namespace qv::testing {
 
 // Compares two byte images and on a difference says where the first one is,
@@ -28,9 +30,7 @@ inline ::testing::AssertionResult sameBytes(
   failure << "first difference at offset " << offset;
   if (where) failure << " (" << where(offset) << ")";
   const auto byteAt = [](const std::vector<std::uint8_t>& bytes, std::size_t i) {
-    char text[8] = "none";
-    if (i < bytes.size()) std::snprintf(text, sizeof text, "0x%02X", bytes[i]);
-    return std::string(text);
+    return i < bytes.size() ? hexByte(bytes[i]) : std::string("none");
   };
   failure << ": " << byteAt(got, offset) << " where " << byteAt(expected, offset)
           << " was expected; " << got.size() << " bytes, " << expected.size()
