@@ -32,15 +32,15 @@ class Checker {
     }
     checkSubscribers();
     if (walk.trailingTagEnd != 0 && walk.trailingTagEnd < file_.size())
-      add("bytesAfterTrailingTag", walk.trailingTagEnd,
+      add(FindingKind::bytesAfterTrailingTag, walk.trailingTagEnd,
           std::to_string(file_.size() - walk.trailingTagEnd) +
               " bytes after the trailing tag, from offset " +
               std::to_string(walk.trailingTagEnd));
   }
 
  private:
-  void add(const char* kind, std::size_t offset, std::string text) {
-    report_.findings.push_back({kind, offset, std::move(text)});
+  void add(FindingKind kind, std::size_t offset, std::string text) {
+    report_.findings.push_back({std::string(findingKindName(kind)), offset, std::move(text)});
   }
 
   // File offset of data byte index of a record.
@@ -54,21 +54,21 @@ class Checker {
     const std::size_t size = older ? configV1Size : configSize;
     const std::uint8_t sum = configByteSum({block, size});
     if (sum != 0)
-      add("configChecksum", offsetIn(header, countsSize + size - 1),
+      add(FindingKind::configChecksum, offsetIn(header, countsSize + size - 1),
           "configuration block: checksum byte " + hexByte(block[size - 1]) +
               " does not seal it (the block sums to " + hexByte(sum) + ")");
 
     const std::size_t channelsAt = offsetof(SystemConfig, channelCount);
     const std::uint8_t channels = block[channelsAt];
     if (channels > channelSlots)
-      add("channelCount", offsetIn(header, countsSize + channelsAt),
+      add(FindingKind::channelCount, offsetIn(header, countsSize + channelsAt),
           "configuration block: channelCount " + std::to_string(channels) +
               " above " + std::to_string(channelSlots));
     const int inUse = std::min<int>(channels, channelSlots);
     if (older) {
       const std::size_t toneAt = offsetof(SystemConfigV1, toneIndex);
       if (block[toneAt] >= toneCount)
-        add("channelTone", offsetIn(header, countsSize + toneAt),
+        add(FindingKind::channelTone, offsetIn(header, countsSize + toneAt),
             "configuration block: tone index " + std::to_string(block[toneAt]) +
                 " is no tone of the table (0 to " + std::to_string(toneCount - 1) + ")");
       return;
@@ -79,7 +79,7 @@ class Checker {
       const std::size_t at = offsetof(SystemConfig, channelTones) + 2 * channel;
       const auto divisor = static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
       if (!isTableDivisor(divisor))
-        add("channelTone", offsetIn(header, countsSize + at),
+        add(FindingKind::channelTone, offsetIn(header, countsSize + at),
             "configuration block: channel " + std::to_string(channel) +
                 " tone divisor " + std::to_string(divisor) + " is no tone of the table");
     }
@@ -94,12 +94,12 @@ class Checker {
       std::memcpy(&profile, header.data.data() + at, sizeof profile);
       const std::string name = "profile " + std::to_string(i + 1);
       if (profile.type > maxCallType)
-        add("callType", offsetIn(header, at + offsetof(Profile, type)),
+        add(FindingKind::callType, offsetIn(header, at + offsetof(Profile, type)),
             name + ": call type " + std::to_string(profile.type) + " above " +
                 std::to_string(maxCallType));
       const unsigned mode = (profile.options >> secureSpeechShift) & secureSpeechMask;
       if (mode > maxSecureSpeechMode)
-        add("secureSpeech", offsetIn(header, at + offsetof(Profile, options)),
+        add(FindingKind::secureSpeech, offsetIn(header, at + offsetof(Profile, options)),
             name + ": secure-speech mode " + std::to_string(mode) + " above " +
                 std::to_string(maxSecureSpeechMode));
     }
@@ -147,21 +147,21 @@ class Checker {
       const auto name = [i] { return "subscriber " + std::to_string(i); };
       const auto number = [&subscriber] { return subscriberNumberString(subscriber.number); };
       if (subscriber.number < minSubscriberNumber || subscriber.number > maxSubscriberNumber)
-        add("numberRange", at + offsetof(Subscriber, number),
+        add(FindingKind::numberRange, at + offsetof(Subscriber, number),
             name() + ": number " + std::to_string(subscriber.number) + " outside " +
                 std::to_string(minSubscriberNumber) + " to " +
                 std::to_string(maxSubscriberNumber));
       if (walk.headerSound && subscriber.profile >= walk.profileCount)
-        add("profileMissing", at + offsetof(Subscriber, profile),
+        add(FindingKind::profileMissing, at + offsetof(Subscriber, profile),
             name() + " (" + number() + "): profile " + std::to_string(subscriber.profile + 1) +
                 " is not in the table of " + std::to_string(walk.profileCount) +
                 " profiles");
       if (firstWithNumber[i] != i)
-        add("duplicateNumber", at + offsetof(Subscriber, number),
+        add(FindingKind::duplicateNumber, at + offsetof(Subscriber, number),
             name() + " (" + number() + ") has the number of subscriber " +
                 std::to_string(firstWithNumber[i]));
       if (previous != nullptr && subscriber.number < previous->number)
-        add("outOfOrder", at + offsetof(Subscriber, number),
+        add(FindingKind::outOfOrder, at + offsetof(Subscriber, number),
             name() + " (" + number() + ") comes after subscriber " +
                 std::to_string(previousIndex) + " (" + subscriberNumberString(previous->number) +
                 "): the table is not sorted by number");

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "qvdb/file_walk.h"
+#include "qvdb/finding_kind.h"
 
 namespace qv::qvdb {
 
 // Something in a file the reader accepts that a controller would trip over.
 struct Finding {
-  std::string kind;  // a stable name for scripts, such as "duplicateNumber"
+  std::string kind;  // findingKindName of its FindingKind
   std::size_t offset = 0;  // file offset of the bytes concerned
   std::string text;
 };
