@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "qvdb/field_layout.h"
 #include "qvdb/hex_text.h"
+#include "qvdb/record_places.h"
 
 namespace qv::qvdb {
 
@@ -223,6 +224,8 @@ CheckReport checkDatabaseFile(ByteView file) {
   CheckReport report;
   report.walk = walkDatabaseFile(file);
   Checker(file, report).run();
+  if (!report.walk.readable())
+    report.misplaced = misplacedRecords(file, report.walk, placeRecords(file));
   return report;
 }
 
@@ -258,6 +261,9 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
     text += "damaged bytes from offset " + std::to_string(span.offset) + " to " +
             std::to_string(span.end) + "\n";
   for (const Problem& problem : walk.problems) text += "error: " + problem.text + "\n";
+  for (const auto& [offset, length] : report.misplaced)
+    text += "misplaced: intact record at offset " + std::to_string(offset) + ", " +
+            std::to_string(length) + " data bytes, fits no place in the layout\n";
   for (const Finding& finding : report.findings) text += "finding: " + finding.text + "\n";
   if (!walk.readable())
     text += "the file does not read\n";
@@ -323,6 +329,10 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
   for (const Problem& problem : walk.problems)
     problems.push_back(Json{{"offset", problem.offset}, {"message", problem.text}});
   document["problems"] = problems;
+  Json misplaced = Json::array();
+  for (const auto& [offset, length] : report.misplaced)
+    misplaced.push_back(Json{{"offset", offset}, {"length", length}});
+  document["misplaced"] = misplaced;
   Json findings = Json::array();
   for (const Finding& finding : report.findings)
     findings.push_back(

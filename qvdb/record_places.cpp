@@ -196,7 +196,40 @@ bool placeByChain(ByteView file, std::size_t firstChunkAt, RecordPlaces &places)
   return true;
 }
 
+// Whether the layout puts a record of this offset and length anywhere.
+bool atAPlace(const RecordPlaces& places, std::size_t offset, std::size_t length) {
+  if (offset == 0) return length == formatTagV2.size();
+  if (offset == headerAt) return true;
+  if (!places.chunksPlaced) return false;
+  if (offset == places.trailingTagAt) return length == formatTagV2.size();
+  return std::any_of(places.chunks.begin(), places.chunks.end(), [&](const ChunkPlace& place) {
+    return place.offset == offset && place.length == length;
+  });
+}
+
 }  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> misplacedRecords(ByteView file,
+                                                                  const FileWalk& walk,
+                                                                  const RecordPlaces& places) {
+  std::vector<std::pair<std::size_t, std::size_t>> misplaced;
+  for (const WalkedRecord& record : walk.records)
+    if (record.checkHolds() && !atAPlace(places, record.offset, record.length))
+      misplaced.push_back({record.offset, record.length});
+  // The walk refuses a record longer than its role takes without reading
+  // it: a chunk where a tag belongs, for one.
+  for (const Problem& problem : walk.problems) {
+    WalkedRecord record;
+    if (lengthWordAt(file, problem.offset) <= chunkSize && recordAt(file, problem.offset, record) &&
+        record.checkHolds() && !atAPlace(places, record.offset, record.length))
+      misplaced.push_back({record.offset, record.length});
+  }
+  for (const std::size_t tag : places.otherTrailingTags)
+    misplaced.push_back({tag, formatTagV2.size()});
+  std::sort(misplaced.begin(), misplaced.end());
+  misplaced.erase(std::unique(misplaced.begin(), misplaced.end()), misplaced.end());
+  return misplaced;
+}
 
 RecordPlaces placeRecords(ByteView file) {
   RecordPlaces places;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qvdb/file_walk.h"
@@ -80,5 +81,13 @@ struct RecordPlaces {
 // (a full chunk is 4 bytes past a multiple of 10), and then nothing is
 // placed. Never reads outside file.
 RecordPlaces placeRecords(ByteView file);
+
+// The intact records of a damaged file that fit no place of its layout, as
+// offset and data length in file order: those the walk met, those it
+// refused for a length above their role's capacity, and the other
+// trailing tags that gave a reading.
+std::vector<std::pair<std::size_t, std::size_t>> misplacedRecords(ByteView file,
+                                                                  const FileWalk& walk,
+                                                                  const RecordPlaces& places);
 
 }  // namespace qv::qvdb

@@ -40,17 +40,6 @@ void findLostRuns(SalvagePlan& plan, std::size_t count) {
   }
 }
 
-// Whether the layout puts a record of this offset and length anywhere.
-bool atAPlace(const RecordPlaces& places, std::size_t offset, std::size_t length) {
-  if (offset == 0) return length == formatTagV2.size();
-  if (offset == formatTagV2.size() + 6) return true;  // the header's place
-  if (!places.chunksPlaced) return false;
-  if (offset == places.trailingTagAt) return length == formatTagV2.size();
-  return std::any_of(places.chunks.begin(), places.chunks.end(), [&](const ChunkPlace& place) {
-    return place.offset == offset && place.length == length;
-  });
-}
-
 }  // namespace
 
 SalvagePlan planSalvage(ByteView file) {
@@ -93,22 +82,7 @@ SalvagePlan planSalvage(ByteView file) {
   }
   if (places.headerSound) findLostRuns(plan, count);
 
-  for (const WalkedRecord& record : walk.records)
-    if (record.checkHolds() && !atAPlace(places, record.offset, record.length))
-      plan.misplaced.push_back({record.offset, record.length});
-  // The walk refuses a record longer than its role takes without reading
-  // it: a chunk where a tag belongs, for one.
-  for (const Problem& problem : walk.problems) {
-    WalkedRecord record;
-    if (recordAt(file, problem.offset, record) && record.checkHolds() &&
-        record.length <= chunkSize && !atAPlace(places, record.offset, record.length))
-      plan.misplaced.push_back({record.offset, record.length});
-  }
-  for (const std::size_t tag : places.otherTrailingTags)
-    plan.misplaced.push_back({tag, formatTagV2.size()});
-  std::sort(plan.misplaced.begin(), plan.misplaced.end());
-  plan.misplaced.erase(std::unique(plan.misplaced.begin(), plan.misplaced.end()),
-                       plan.misplaced.end());
+  plan.misplaced = misplacedRecords(file, walk, places);
   return plan;
 }
 

@@ -374,9 +374,10 @@ TEST(Salvage, KeepsARecordOnlyAtThePlaceTheLayoutGivesIt) {
       for (std::size_t i = first; i <= lastPosition; ++i) expected.push_back(i);
     EXPECT_EQ(plan.keptPositions, expected);
     ASSERT_EQ(plan.kept.size(), plan.keptPositions.size());
+    std::size_t wrong = 0;  // kept with bytes other than the original's
     for (std::size_t i = 0; i < plan.kept.size(); ++i)
-      ASSERT_TRUE(sameSubscriber(plan.kept[i], original->tables.subscribers[plan.keptPositions[i]]))
-          << "position " << plan.keptPositions[i];
+      wrong += !sameSubscriber(plan.kept[i], original->tables.subscribers[plan.keptPositions[i]]);
+    EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(plan.everythingRecovered(), c.headerIntact && expected.size() == c.subscribers);
   }
 }
