@@ -18,18 +18,19 @@ struct Decoded {
   std::vector<std::uint8_t> data;
 };
 
-std::uint16_t wordAt(const std::uint8_t *bytes) {
+std::uint16_t wordAt(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-Decoded decodeAt(const std::vector<std::uint8_t> &file, std::size_t offset) {
+// A record longer than chunkSize is decoded no further: no place takes it.
+Decoded decodeAt(const std::vector<std::uint8_t>& file, std::size_t offset) {
   Decoded record;
   if (offset > file.size() || file.size() - offset < 4) return record;
   std::uint16_t key = wordAt(&file[offset]);
   std::uint8_t length[2] = {file[offset + 2], file[offset + 3]};
   unscrambleBytes(key, length, 2);
   record.length = wordAt(length);
-  if (file.size() - offset < 6 + record.length) return record;
+  if (record.length > chunkSize || file.size() - offset < 6 + record.length) return record;
   record.complete = true;
   record.data.assign(file.begin() + static_cast<std::ptrdiff_t>(offset + 4),
                      file.begin() + static_cast<std::ptrdiff_t>(offset + 4 + record.length));
@@ -66,8 +67,8 @@ namespace {
 // The table that chunks placed from firstChunkAt give, for total bytes;
 // with the count unknown (sized false) any chunk length up to the place's
 // is taken.
-void placeChunks(const std::vector<std::uint8_t> &file, std::size_t firstChunkAt, bool sized,
-                 LayoutTable &table) {
+void placeChunks(const std::vector<std::uint8_t>& file, std::size_t firstChunkAt, bool sized,
+                 LayoutTable& table) {
   const std::size_t total = table.bytes.size();
   for (std::size_t k = 0; chunkSize * k < total; ++k) {
     const std::size_t start = chunkSize * k;
@@ -85,7 +86,7 @@ void placeChunks(const std::vector<std::uint8_t> &file, std::size_t firstChunkAt
 
 }  // namespace
 
-std::vector<LayoutTable> layoutTables(const std::vector<std::uint8_t> &file) {
+std::vector<LayoutTable> layoutTables(const std::vector<std::uint8_t>& file) {
   const Decoded tag = decodeAt(file, 0);
   int version = 0;
   if (tag.intact && tag.length == formatTagV2.size()) {

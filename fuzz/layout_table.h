@@ -26,6 +26,6 @@ struct LayoutTable {
 // the header's length is known: one table for each length a header of the
 // leading tag's version can have, each taking any chunk length up to 16384
 // that stays in the 4096-entry table.
-std::vector<LayoutTable> layoutTables(const std::vector<std::uint8_t> &file);
+std::vector<LayoutTable> layoutTables(const std::vector<std::uint8_t>& file);
 
 }  // namespace qv::fuzz

@@ -31,11 +31,11 @@ int versionOfHeaderLength(std::size_t length, int version) {
   return 0;
 }
 
-bool sameTag(const std::vector<std::uint8_t> &data, const FormatTag &tag) {
+bool sameTag(const std::vector<std::uint8_t>& data, const FormatTag& tag) {
   return data.size() == tag.size() && std::equal(data.begin(), data.end(), tag.begin());
 }
 
-const FormatTag &tagOf(int version) { return version == 1 ? formatTagV1 : formatTagV2; }
+const FormatTag& tagOf(int version) { return version == 1 ? formatTagV1 : formatTagV2; }
 
 // The data length the record at offset claims, without decoding its data;
 // 0x10000 when the file ends before its length word.
@@ -50,12 +50,12 @@ std::size_t lengthWordAt(ByteView file, std::size_t offset) {
 // An intact record of exactly this data length at offset. Only a record
 // whose length word says so is decoded further, so that a test at every
 // offset of a file costs little.
-bool intactAt(ByteView file, std::size_t offset, std::size_t length, WalkedRecord &record) {
+bool intactAt(ByteView file, std::size_t offset, std::size_t length, WalkedRecord& record) {
   return lengthWordAt(file, offset) == length && recordAt(file, offset, record) &&
          record.checkHolds();
 }
 
-void readHeader(ByteView file, RecordPlaces &places, WalkedRecord &header) {
+void readHeader(ByteView file, RecordPlaces& places, WalkedRecord& header) {
   WalkedRecord tag;
   if (recordAt(file, 0, tag) && tag.checkHolds())
     places.tagVersion = sameTag(tag.data, formatTagV2) ? 2 : sameTag(tag.data, formatTagV1) ? 1 : 0;
@@ -77,7 +77,7 @@ void readHeader(ByteView file, RecordPlaces &places, WalkedRecord &header) {
 }
 
 // The places a sound header's counts give, and what each holds.
-void placeByCounts(ByteView file, std::size_t firstChunkAt, RecordPlaces &places) {
+void placeByCounts(ByteView file, std::size_t firstChunkAt, RecordPlaces& places) {
   const std::size_t total = sizeof(Subscriber) * std::size_t{places.subscriberCount};
   places.chunksPlaced = true;
   places.tableSize = total;
@@ -101,9 +101,9 @@ void placeByCounts(ByteView file, std::size_t firstChunkAt, RecordPlaces &places
 // Tests every intact tag away from the trailing tag's place that the last
 // chunk leads to, and withdraws trust from each chunk that its reading puts
 // elsewhere or finds with other data.
-void compareReadings(ByteView file, RecordPlaces &places) {
+void compareReadings(ByteView file, RecordPlaces& places) {
   if (places.chunks.empty()) return;
-  const FormatTag &tag = tagOf(places.tagVersion != 0 ? places.tagVersion : places.layoutVersion);
+  const FormatTag& tag = tagOf(places.tagVersion != 0 ? places.tagVersion : places.layoutVersion);
   const std::size_t lastLength = places.chunks.back().length;
   // A reading costs at most a chunk's length for every place; a file packed
   // with would-be readings must not keep salvage busy for hours. Some
@@ -127,7 +127,7 @@ void compareReadings(ByteView file, RecordPlaces &places) {
     const std::size_t shift =
         at - places.trailingTagAt;  // modulo 2^N: may stand for a negative one
     for (std::size_t k = 0; k < places.chunks.size(); ++k) {
-      ChunkPlace &place = places.chunks[k];
+      ChunkPlace& place = places.chunks[k];
       if (!place.trusted) continue;
       // Where this reading puts chunk k, when that lies in the file at all.
       const bool inFile = place.offset + at >= places.trailingTagAt;
@@ -154,18 +154,23 @@ void compareReadings(ByteView file, RecordPlaces &places) {
     }
   }
   if (places.tooManyTags)
-    for (ChunkPlace &place : places.chunks) place.trusted = false;
+    for (ChunkPlace& place : places.chunks) place.trusted = false;
 }
 
 // With the count unknown: the chain of chunks from the header's end to a
 // trailing tag, as placeRecords describes it.
-bool placeByChain(ByteView file, std::size_t firstChunkAt, RecordPlaces &places) {
+bool placeByChain(ByteView file, std::size_t firstChunkAt, bool guessed, RecordPlaces& places) {
   std::vector<ChunkPlace> chain;
   std::size_t offset = firstChunkAt;
   std::size_t total = 0;
   WalkedRecord record;
   for (;;) {
-    if (lengthWordAt(file, offset) > chunkSize || !recordAt(file, offset, record)) return false;
+    // A chain from a guessed header length counts, as a record found by
+    // resynchronising does, only in records with the writer's seed word.
+    if ((guessed && (file.size() - std::min(file.size(), offset) < 2 ||
+                     loadWord(&file[offset]) != recordSeed)) ||
+        lengthWordAt(file, offset) > chunkSize || !recordAt(file, offset, record))
+      return false;
     const bool tag = record.checkHolds() &&
                      (places.tagVersion != 0 ? sameTag(record.data, tagOf(places.tagVersion))
                                              : isFormatTag(record.data));
@@ -237,13 +242,14 @@ RecordPlaces placeRecords(ByteView file) {
   readHeader(file, places, header);
   if (places.headerSound) {
     placeByCounts(file, header.end(), places);
-    for (ChunkPlace &place : places.chunks) place.trusted = place.fits;
+    for (ChunkPlace& place : places.chunks) place.trusted = place.fits;
     compareReadings(file, places);
     return places;
   }
   // The damaged header's length word may be damaged too: every length a
   // header of the tag's version can have is tried, and the chunks are
   // placed only when exactly one of them leads to a whole chain.
+  const bool lengthRead = recordAt(file, headerAt, header);
   RecordPlaces found;
   int chains = 0;
   for (const int version : {2, 1}) {
@@ -251,7 +257,8 @@ RecordPlaces placeRecords(ByteView file) {
     for (std::size_t profiles = 0; profiles <= maxProfiles; ++profiles) {
       RecordPlaces candidate = places;
       const std::size_t length = headerSizeOf(version) + sizeof(Profile) * profiles;
-      if (placeByChain(file, headerAt + 6 + length, candidate)) {
+      const bool guessed = !lengthRead || header.length != length;
+      if (placeByChain(file, headerAt + 6 + length, guessed, candidate)) {
         found = std::move(candidate);
         ++chains;
       }

@@ -79,7 +79,10 @@ struct RecordPlaces {
 // a multiple of 10 bytes and within the 4096-entry table, as the writer
 // makes them. A chunk stored twice, left out or moved breaks that chain
 // (a full chunk is 4 bytes past a multiple of 10), and then nothing is
-// placed. Never reads outside file.
+// placed. A length other than the one the header record's length word
+// says is a guess, and its chain counts only in records with the writer's
+// seed word, as a record found by resynchronising does. Never reads
+// outside file.
 RecordPlaces placeRecords(ByteView file);
 
 // The intact records of a damaged file that fit no place of its layout, as
