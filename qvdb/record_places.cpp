@@ -242,7 +242,18 @@ RecordPlaces placeRecords(ByteView file) {
   readHeader(file, places, header);
   if (places.headerSound) {
     placeByCounts(file, header.end(), places);
-    for (ChunkPlace& place : places.chunks) place.trusted = place.fits;
+    for (std::size_t k = 0; k < places.chunks.size(); ++k) {
+      ChunkPlace& place = places.chunks[k];
+      place.trusted = place.fits;
+      // Two full chunks of one table never hold the same 16384 bytes (16384
+      // is no multiple of 10): a chunk's copy is no other chunk, even where
+      // no trailing tag is left to show the file longer than its layout.
+      for (std::size_t j = 0; j < k && place.fits; ++j)
+        if (places.chunks[j].fits && places.chunks[j].data == place.data) {
+          place.trusted = false;
+          place.copyOf = static_cast<int>(j);
+        }
+    }
     compareReadings(file, places);
     return places;
   }

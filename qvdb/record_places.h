@@ -44,6 +44,7 @@ struct ChunkPlace {
   bool rivalInFile = false;        // the offset lies in the file (it can lie before it)
   bool rivalIntact = false;        // an intact record of the length, with other data, is there
   int readAs = -1;                 // the chunk that reading takes this record for; -1: none
+  int copyOf = -1;  // an earlier chunk whose place holds the same data; -1: none
   std::vector<std::uint8_t> data;  // unscrambled, when it fits
 };
 

@@ -170,6 +170,12 @@ std::vector<std::string> salvageReport(const SalvagePlan& plan) {
   for (std::size_t k = 0; k < places.chunks.size(); ++k) {
     const ChunkPlace& place = places.chunks[k];
     if (!place.fits || place.trusted || places.tooManyTags) continue;
+    if (place.copyOf >= 0) {
+      lines.push_back(chunkName(k) + " record at offset " + std::to_string(place.offset) +
+                      " not used: it holds the same data as chunk " +
+                      std::to_string(place.copyOf) + ", of which it is a copy");
+      continue;
+    }
     std::string line = chunkName(k) + " record at offset " + std::to_string(place.offset) +
                        " not used: read back from the trailing tag at offset " +
                        std::to_string(place.rivalTag) + ", ";
