@@ -22,11 +22,22 @@ std::vector<std::uint8_t> bytesOf(const Database& database) {
   return bytes;
 }
 
+// Whatever the input holds, a message shows it in printable ASCII and
+// quotes a bounded part of it.
+void requirePrintableMessages(const exchange::Diagnostics& diagnostics) {
+  for (const exchange::Diagnostic& item : diagnostics.items()) {
+    for (const char c : item.message)
+      require(c >= 0x20 && c <= 0x7E, "messages are printable ASCII");
+    require(item.message.size() < 1000, "messages quote a bounded part of the input");
+  }
+}
+
 std::vector<std::uint8_t> importedJson(std::string_view text, bool& imported) {
   auto database = std::make_unique<Database>();
   exchange::Diagnostics diagnostics;
   imported = exchange::importJson(text, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
+  requirePrintableMessages(diagnostics);
   return imported ? bytesOf(*database) : std::vector<std::uint8_t>{};
 }
 
@@ -92,6 +103,7 @@ void checkCsvImportOn(const std::uint8_t* data, std::size_t size) {
   exchange::Diagnostics diagnostics;
   const bool imported = exchange::importCsvTables(inputs, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
+  requirePrintableMessages(diagnostics);
   if (!imported) return;
   const std::vector<std::uint8_t> first = bytesOf(*database);
 

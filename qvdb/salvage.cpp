@@ -161,10 +161,15 @@ std::vector<std::string> salvageReport(const SalvagePlan& plan) {
     lines.push_back("trailing tag record at offset " + std::to_string(trailing->offset) +
                     " found by resynchronising");
 
-  for (const auto& [offset, length] : plan.misplaced)
-    lines.push_back("intact record at offset " + std::to_string(offset) + " (" +
-                    plural(length, "data byte", "data bytes") +
+  // As many as check lists: a file of nothing but records stays a short report.
+  constexpr std::size_t listedMisplaced = 50;
+  for (std::size_t i = 0; i < std::min(plan.misplaced.size(), listedMisplaced); ++i)
+    lines.push_back("intact record at offset " + std::to_string(plan.misplaced[i].first) + " (" +
+                    plural(plan.misplaced[i].second, "data byte", "data bytes") +
                     ") fits no place in the layout: not used");
+  if (plan.misplaced.size() > listedMisplaced)
+    lines.push_back(std::to_string(plan.misplaced.size() - listedMisplaced) +
+                    " more intact records fit no place in the layout: not used");
   if (places.tooManyTags)
     lines.push_back("too many tag records to test every reading of the file: no chunk is used");
   for (std::size_t k = 0; k < places.chunks.size(); ++k) {

@@ -388,6 +388,41 @@ TEST(Salvage, KeepsARecordOnlyAtThePlaceTheLayoutGivesIt) {
   }
 }
 
+// A file of many records off their places names the first 50 and counts the
+// rest: here records between a damaged header and the chunk, so that no
+// chunk has a place.
+TEST(Salvage, ListsAtMostFiftyMisplacedRecords) {
+  auto database = std::make_unique<Database>();
+  testing::fillSmallDatabase(database->tables);
+  for (const std::size_t fillers : {10u, 200u}) {
+    SCOPED_TRACE(fillers);
+    testing::FileRecords records = testing::fileRecords(database->tables);
+    records.insert(records.begin() + 2, fillers, testing::Record(10, 0x55));
+    Bytes file = testing::fileBytes(records);
+    file[100] ^= 1;  // in the header
+    const SalvagePlan plan = planSalvage(file);
+    // The fillers, the chunk and the trailing tag.
+    ASSERT_EQ(plan.misplaced.size(), fillers + 2);
+    const std::vector<std::string> report = salvageReport(plan);
+    const auto listed = static_cast<std::size_t>(
+        std::count_if(report.begin(), report.end(), [](const std::string& line) {
+          return line.rfind("intact record at offset ", 0) == 0;
+        }));
+    EXPECT_EQ(listed, std::min<std::size_t>(fillers + 2, 50));
+    const auto more = std::count_if(report.begin(), report.end(), [](const std::string& line) {
+      return line.find(" more intact records fit no place in the layout: not used") !=
+             std::string::npos;
+    });
+    EXPECT_EQ(more, fillers + 2 > 50 ? 1 : 0);
+    if (more != 0) {
+      EXPECT_NE(std::find(report.begin(), report.end(),
+                          std::to_string(fillers + 2 - 50) +
+                              " more intact records fit no place in the layout: not used"),
+                report.end());
+    }
+  }
+}
+
 // Recovered subscribers come out sorted by number, equal numbers in their
 // order, and the block sealed, whatever order the damaged file held.
 TEST(Salvage, SortsTheKeptSubscribersAndSealsTheBlock) {
