@@ -231,10 +231,10 @@ struct Damage {
   std::function<void(Bytes&)> editFile;
 };
 
-// Where record k starts in the file: each record is its data and 6 bytes.
+// Where record k starts in the file: each record is its data and its framing.
 std::size_t recordOffset(const FileRecords& records, std::size_t k) {
   std::size_t offset = 0;
-  for (std::size_t i = 0; i < k; ++i) offset += records[i].size() + 6;
+  for (std::size_t i = 0; i < k; ++i) offset += records[i].size() + recordFramingSize;
   return offset;
 }
 

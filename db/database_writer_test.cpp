@@ -53,9 +53,9 @@ TEST_F(DatabaseWriter, DefaultDatabaseIsThreeRecordsOf774Bytes) {
   EXPECT_EQ(data[0], tag);
   EXPECT_EQ(data[2], tag);
   ASSERT_EQ(data[1].size(), 736u);
-  EXPECT_EQ(Bytes(data[1].begin(), data[1].begin() + 4), (Bytes{0, 0, 1, 0}));
+  EXPECT_EQ(Bytes(data[1].begin(), data[1].begin() + countsSize), (Bytes{0, 0, 1, 0}));
   // The block goes out exactly as held, checksum byte included.
-  EXPECT_EQ(std::memcmp(data[1].data() + 4, &database->tables.config, 723), 0);
+  EXPECT_EQ(std::memcmp(data[1].data() + countsSize, &database->tables.config, configSize), 0);
   EXPECT_EQ(std::memcmp(data[1].data() + 727, &defaultProfile, 9), 0);
 }
 
