@@ -20,6 +20,7 @@
 #ifdef QV_EXCHANGE_SEEDS
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "fuzz/reach_seeds.h"
 #endif
 #include "testsupport/database_images.h"
 #include "testsupport/database_records.h"
@@ -240,5 +241,8 @@ int main(int argc, char** argv) {
   qv::fuzz::writeCodecSeeds(argv[1]);
   qv::fuzz::writeUpconvSeeds(argv[1]);
   qv::fuzz::writePathSeeds(argv[1]);
+#ifdef QV_EXCHANGE_SEEDS
+  qv::fuzz::writeReachSeeds(argv[1]);
+#endif
   return 0;
 }

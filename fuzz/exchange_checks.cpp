@@ -9,7 +9,9 @@
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
 #include "fuzz/database_checks.h"
+#include "fuzz/message_checks.h"
 #include "qvdb/check.h"
+#include "qvdb/file_walk.h"
 #include "testsupport/database_images.h"
 
 namespace qv::fuzz {
@@ -22,12 +24,38 @@ std::vector<std::uint8_t> bytesOf(const Database& database) {
   return bytes;
 }
 
+// The diagnostics as qvdb prints them, FILE:LINE:COLUMN: message, each fit
+// for a terminal.
+void checkDiagnostics(const exchange::Diagnostics& diagnostics) {
+  for (const exchange::Diagnostic& d : diagnostics.items()) {
+    require(d.position.line >= 1 && d.position.column >= 1, "a position is 1-based");
+    checkMessageText(d.source + ":" + std::to_string(d.position.line) + ":" +
+                     std::to_string(d.position.column) + ": " +
+                     (d.warning ? "warning: " : "") + d.message + "\n");
+  }
+}
+
+// Read from the written bytes by the file's own layout, not from the tables
+// the importer filled: the transient mark is never set in a written file.
+void checkNoTransientMark(const std::vector<std::uint8_t>& file) {
+  const qvdb::FileWalk walk = qvdb::walkDatabaseFile(file);
+  require(walk.readable(), "a written file walks cleanly");
+  const qvdb::SubscriberTable table = qvdb::assembleSubscribers(walk);
+  require(table.subscribers.size() == walk.subscriberCount, "every subscriber is on file");
+  for (const Subscriber& subscriber : table.subscribers)
+    require((subscriber.flags & 0x01) == 0, "flags bit 0 is never written");
+}
+
 std::vector<std::uint8_t> importedJson(std::string_view text, bool& imported) {
   auto database = std::make_unique<Database>();
   exchange::Diagnostics diagnostics;
   imported = exchange::importJson(text, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
-  return imported ? bytesOf(*database) : std::vector<std::uint8_t>{};
+  checkDiagnostics(diagnostics);
+  if (!imported) return {};
+  std::vector<std::uint8_t> bytes = bytesOf(*database);
+  checkNoTransientMark(bytes);
+  return bytes;
 }
 
 bool csvReadsCleanly(const std::string& text) {
@@ -92,8 +120,10 @@ void checkCsvImportOn(const std::uint8_t* data, std::size_t size) {
   exchange::Diagnostics diagnostics;
   const bool imported = exchange::importCsvTables(inputs, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
+  checkDiagnostics(diagnostics);
   if (!imported) return;
   const std::vector<std::uint8_t> first = bytesOf(*database);
+  checkNoTransientMark(first);
 
   // The imported tables as CSV, into the same base: the same file.
   const DatabaseTables& t = database->tables;

@@ -12,8 +12,10 @@ namespace qv::fuzz {
 // writes reads back without a problem.
 void checkExportOn(const std::vector<std::uint8_t>& file);
 
-// What the JSON importer must hold on any text: no crash; what it imports
-// exports to a document that imports to the same bytes.
+// What the JSON importer must hold on any text: no crash; every diagnostic
+// is fit for a terminal (see checkMessageText); what it imports has no
+// subscriber with the transient mark on file, and exports to a document that
+// imports to the same bytes.
 void checkJsonImportOn(std::string_view text);
 
 // The same for the CSV importer. The first byte picks the table that the
