@@ -43,22 +43,27 @@ bool isC1Control(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-void checkMessageText(std::string_view text, std::size_t maxLine) {
+const char* messageFault(std::string_view text, std::size_t maxLine) {
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') {
-      require(i - lineStart <= maxLine, "a message line stays within its bound");
+      if (i - lineStart > maxLine) return "a message line stays within its bound";
       lineStart = ++i;
       continue;
     }
-    require(c >= 0x20 && c != 0x7F, "no control byte in a message");
+    if (c < 0x20 || c == 0x7F) return "no control byte in a message";
     const std::size_t length = sequenceAt(text, i);
-    require(length > 0, "a message is valid UTF-8");
-    require(length != 2 || !isC1Control(text, i), "no control character in a message");
+    if (length == 0) return "a message is valid UTF-8";
+    if (length == 2 && isC1Control(text, i)) return "no control character in a message";
     i += length;
   }
-  require(text.size() - lineStart <= maxLine, "a message line stays within its bound");
+  if (text.size() - lineStart > maxLine) return "a message line stays within its bound";
+  return nullptr;
+}
+
+void checkMessageText(std::string_view text, std::size_t maxLine) {
+  if (const char* fault = messageFault(text, maxLine)) fail(fault);
 }
 
 }  // namespace qv::fuzz

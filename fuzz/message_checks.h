@@ -17,4 +17,7 @@ inline constexpr std::size_t maxMessageLine = 400;
 // not end in a line feed is checked as if it did.
 void checkMessageText(std::string_view text, std::size_t maxLine = maxMessageLine);
 
+// The property text breaks, nullptr when it holds them all.
+const char* messageFault(std::string_view text, std::size_t maxLine = maxMessageLine);
+
 }  // namespace qv::fuzz
