@@ -11,6 +11,7 @@
 #include "dblist/path_parts.h"
 #include "dblist/report_writer.h"
 #include "host/dos_path.h"
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
 
@@ -71,7 +72,7 @@ int runDblist(int argc, char** argv, std::FILE* err) {
   std::error_code ignored;
   if (deriveReportPaths(argv[1], paths) != statusOk ||
       resolveExistingPath(paths.input, inputHost) != statusOk ||
-      !std::filesystem::is_regular_file(inputHost, ignored)) {
+      !std::filesystem::is_regular_file(filesystemPath(inputHost), ignored)) {
     std::fprintf(err, "File read error: %s\n", paths.input.c_str());
     return exitFailure;
   }

@@ -29,12 +29,15 @@ struct CsvRecord {
   TextPosition position;  // of the record's start
 };
 
-// Reads every record of text as spreadsheets write them: a UTF-8
-// byte-order mark is skipped, lines end in CR LF or LF, the separator is a
-// semicolon when the first line holds more semicolons than commas outside
-// quotes, and empty lines are passed over. Quotes out of place are errors
-// in diagnostics, one for each record they spoil; that record is left out
-// and reading goes on with the next line.
+// Reads every record of a file as spreadsheets write them: UTF-8, its
+// byte-order mark skipped, or UTF-16 after its byte-order mark; lines end in
+// CR LF, LF or CR; the separator is the one a first line "sep=;" names, or
+// else the one of comma, semicolon and tab that the first line holds most
+// of outside quotes; empty lines and rows of empty cells are passed over.
+// Quotes out of place are errors in diagnostics, one for each record they
+// spoil; that record is left out and reading goes on with the next line. A
+// workbook or UTF-16 text without its mark gives one error at 1:1 that says
+// so, and no records.
 std::vector<CsvRecord> readCsv(std::string_view text, Diagnostics& diagnostics);
 
 }  // namespace qv::exchange

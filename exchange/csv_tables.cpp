@@ -18,11 +18,6 @@ namespace {
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
-// A digit text that a spreadsheet keeps as text.
-std::string spreadsheetText(const std::string& digits) {
-  return digits.empty() ? digits : "=\"" + digits + "\"";
-}
-
 std::string entryList(std::uint8_t mask) {
   std::string list;
   for (const int entry : prefixEntriesOf(mask)) {
@@ -60,7 +55,7 @@ std::string subscribersCsv(std::span<const Subscriber> subscribers) {
   };
   for (const Subscriber& s : subscribers) {
     const std::optional<std::string> number = subscriberNumberText(s.number);
-    appendCsvField(out, number ? spreadsheetText(*number) : "#" + std::to_string(s.number));
+    appendCsvField(out, number ? digitCell(*number) : "#" + std::to_string(s.number));
     out += ',';
     appendCsvField(out, integer(s.id));
     out += ',';
@@ -118,7 +113,7 @@ std::string prefixesCsv(const SystemConfig& config) {
       const std::uint8_t* bytes = lists[list][entry];
       const std::optional<std::string> digits = prefixText(bytes);
       appendCsvRecord(out, {prefixListNames[list], std::to_string(entry),
-                            digits ? spreadsheetText(*digits)
+                            digits ? digitCell(*digits)
                                    : "#" + hexOf(bytes, telcoPrefixBytes)});
     }
   return out;
@@ -150,9 +145,12 @@ class Table {
   Table(std::string_view text, std::span<const char* const> known,
         std::span<const char* const> required, Diagnostics& diagnostics)
       : known_(known), diagnostics_(diagnostics), column_(known.size(), -1) {
+    const std::size_t errorsBefore = diagnostics.errorCount();
     records_ = readCsv(text, diagnostics);
     if (records_.empty()) {
-      diagnostics_.error({}, "no header row: the file is empty");
+      // A file that is no CSV text at all has had its one line.
+      if (diagnostics.errorCount() == errorsBefore)
+        diagnostics_.error({}, "no header row: the file is empty");
       valid_ = false;
       return;
     }
@@ -223,10 +221,10 @@ class Table {
     const char* begin = field.text.data();
     const char* end = begin + field.text.size();
     const auto [stop, problem] = std::from_chars(begin, end, value);
-    if (problem == std::errc::result_out_of_range ||
-        (problem == std::errc{} && stop == end && (value < min || value > max))) {
-      error(field, named(name) + " is " + field.text + ", outside " + std::to_string(min) +
-                       " to " + std::to_string(max));
+    if (stop == end && (problem == std::errc::result_out_of_range ||
+                        (problem == std::errc{} && (value < min || value > max)))) {
+      error(field, named(name) + " is " + inputExcerpt(field.text) + ", outside " +
+                       std::to_string(min) + " to " + std::to_string(max));
       return std::nullopt;
     }
     if (problem != std::errc{} || stop != end) {
@@ -260,12 +258,48 @@ class Table {
   bool valid_ = true;
 };
 
-// ="0042" as a spreadsheet shows it, or 0042.
-std::string_view digitText(const std::string& text) {
-  std::string_view view = text;
-  if (view.size() >= 3 && view.substr(0, 2) == "=\"" && view.back() == '"')
-    return view.substr(2, view.size() - 3);
-  return view;
+bool isSubscriberNumberText(std::string_view text) {
+  return subscriberNumberOf(text).has_value();
+}
+
+// The digits of a subscriber number or telephone prefix cell; nothing, with
+// the error, when they may not be the digits that the cell was given: bare
+// digits that a spreadsheet may have shortened or rounded, or a number it
+// rounded. Digits that are no valid field text are passed on for the
+// caller's own message. places is the most digits the field holds: bare
+// digits that fill them have no room for a lost zero, and a spreadsheet
+// keeps a number of up to 15 digits exactly.
+std::optional<std::string_view> cellDigits(Table& table, const CsvField& field,
+                                           const char* what, std::size_t places,
+                                           bool (*valid)(std::string_view)) {
+  const DigitCell cell = digitsOfCell(field.text);
+  if (cell.form == DigitCellForm::text) return cell.digits;
+  const std::string digits(cell.digits);
+  if (cell.form == DigitCellForm::rounded) {
+    table.error(field, quotedInput(digits) + " is a number that a spreadsheet rounded: the " +
+                           what + "'s digits are lost; write them as the export does,"
+                           " after an apostrophe ('0042)");
+    return std::nullopt;
+  }
+  if (!valid(cell.digits)) return cell.digits;  // the caller says what is wrong
+  if (digits.size() < places) {
+    const std::string examples = places - digits.size() >= 2
+                                     ? "0" + digits + " and 00" + digits
+                                     : "0" + digits;
+    table.error(field, "bare digits " + digits + ": a spreadsheet makes " + digits + " of " +
+                           examples + " alike, so the " + what +
+                           " may have lost its leading zeros; write it as the export does, '" +
+                           digits + " or '0" + digits + " (in a spreadsheet cell, type ''0" +
+                           digits + ")");
+    return std::nullopt;
+  }
+  if (places > 15) {
+    table.error(field, "bare digits " + digits + ": a spreadsheet may round a number this"
+                           " long, so the " + what + " may have changed; write it as the"
+                           " export does, '" + digits);
+    return std::nullopt;
+  }
+  return cell.digits;
 }
 
 std::optional<std::uint8_t> maskOf(Table& table, const CsvField& field, const char* name) {
@@ -436,7 +470,10 @@ void readPrefixes(Table& table, SystemConfig& config) {
                                  quotedInput(digits->text));
       continue;
     }
-    const std::string_view text = digitText(digits->text);
+    const auto read = cellDigits(table, *digits, "telephone prefix", 2 * telcoPrefixBytes,
+                                 isPrefixText);
+    if (!read) continue;
+    const std::string_view text = *read;
     if (!isPrefixText(text)) {
       table.error(*digits, "a telephone prefix is up to 16 of the digits 0 to 9 and '?', not " +
                                quotedInput(digits->text));
@@ -446,7 +483,20 @@ void readPrefixes(Table& table, SystemConfig& config) {
   }
 }
 
-void readSubscribers(Table& table, DatabaseTables& tables, std::vector<TextPosition>& lines) {
+// Whether the base database held this very subscriber: its number with its
+// profile.
+bool inBase(std::span<const Subscriber> base, const Subscriber& s) {
+  return std::any_of(base.begin(), base.end(), [&](const Subscriber& b) {
+    return b.number == s.number && b.profile == s.profile;
+  });
+}
+
+// A row may name a profile outside the table only as the base database does
+// for the same subscriber: an export of such a database comes back as it
+// was, with the warning that qvdb check gives, while a new or changed row
+// must name a profile of the table.
+void readSubscribers(Table& table, DatabaseTables& tables, std::span<const Subscriber> base,
+                     std::vector<TextPosition>& lines) {
   if (table.rows() > maxSubscribers) {
     table.error(CsvField{"", table.rowPosition(maxSubscribers)},
                 "more than 4096 subscribers; a database holds at most 4096");
@@ -463,11 +513,13 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::vector<TextPosit
         const CsvField raw{cell->text.substr(1), cell->position};
         if (const auto number = table.integer(raw, "number", INT32_MIN, INT32_MAX))
           s.number = static_cast<std::int32_t>(*number);
-      } else if (const auto number = subscriberNumberOf(digitText(cell->text))) {
-        s.number = *number;
-      } else {
-        table.error(*cell, "a subscriber number is 1 to 5 digits, not " +
-                               quotedInput(cell->text));
+      } else if (const auto digits = cellDigits(table, *cell, "subscriber number", 5,
+                                                isSubscriberNumberText)) {
+        if (const auto number = subscriberNumberOf(*digits))
+          s.number = *number;
+        else
+          table.error(*cell, "a subscriber number is 1 to 5 digits, not " +
+                                 quotedInput(cell->text));
       }
     } else {
       table.error(CsvField{"", table.rowPosition(row)}, "a subscriber row needs its number");
@@ -489,8 +541,11 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::vector<TextPosit
     if (const CsvField* cell = table.cell(row, "plus")) plus = table.boolean(*cell, "plus");
     if (rawFlags) {
       if (const CsvField* cell = table.cell(row, "flagsRaw"))
-        if (const auto flags = table.integer(*cell, "flagsRaw", 0, 255))
+        if (const auto flags = table.integer(*cell, "flagsRaw", 0, 255)) {
           s.flags = static_cast<std::uint8_t>(*flags);
+          if (const std::string problem = transientMarkProblem(s.flags); !problem.empty())
+            table.error(*cell, problem);
+        }
       if (plus && *plus != ((s.flags & flagPlus) != 0))
         table.error(*table.cell(row, "plus"),
                     "\"plus\" does not match \"flagsRaw\" " + std::to_string(s.flags) +
@@ -500,7 +555,9 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::vector<TextPosit
     }
     if (const CsvField* cell = table.cell(row, "profile")) {
       if (const auto number = table.integer(*cell, "profile", 1, 256)) {
-        if (*number > tables.profileCount)
+        Subscriber asNamed = s;
+        asNamed.profile = static_cast<std::uint8_t>(*number - 1);
+        if (*number > tables.profileCount && !inBase(base, asNamed))
           table.error(*cell, "profile " + std::to_string(*number) +
                                  " is not in the profile table, which has " +
                                  (tables.profileCount == 0
@@ -535,7 +592,9 @@ Status importCsvTables(const CsvTables& inputs, DatabaseTables& tables,
   {
     static constexpr const char* required[] = {"number"};
     Table table(inputs.subscribers, subscriberColumns, required, diagnostics);
-    if (table.valid()) readSubscribers(table, tables, subscriberLines);
+    const std::vector<Subscriber> base(tables.subscribers.begin(),
+                                       tables.subscribers.begin() + tables.subscriberCount);
+    if (table.valid()) readSubscribers(table, tables, base, subscriberLines);
   }
   if (diagnostics.hasErrors()) return statusFailed;
 

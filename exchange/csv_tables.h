@@ -21,15 +21,18 @@ namespace qv::exchange {
 //                overridePrefixes
 //   prefixes:    list, entry, digits
 //
-// Digit texts (subscriber numbers, prefix digits) are written as ="0042":
-// a spreadsheet opening the file shows the text 0042 where a bare 0042
-// would become the number 42; the importer takes both forms. Yes/no values
-// are "yes" and "no". A value without a readable form is written raw: a
-// subscriber number outside 1 to 111110 as #N, an enabled byte above 1 and
-// a call type above 2 as their numbers, a secure-speech mode above 4 as its
-// number, a prefix entry whose bytes do not come back from its digits as #
-// and 16 hex digits; flagsRaw appears only when some subscriber has flag
-// bits other than "+".
+// Digit texts (subscriber numbers, prefix digits) are written as '0042: a
+// spreadsheet keeps such a cell as text through any number of openings and
+// savings, where it makes the number 42 of bare digits. The importer takes
+// '0042, ="0042" (the form of earlier exports) and bare digits that begin
+// with a zero, and refuses bare digits that a spreadsheet may have
+// shortened or rounded (see digitsOfCell). Yes/no values are "yes" and
+// "no". A value without a readable form is written raw: a subscriber number
+// outside 1 to 111110 as #N, an enabled byte above 1 and a call type above
+// 2 as their numbers, a secure-speech mode above 4 as its number, a prefix
+// entry whose bytes do not come back from its digits as # and 16 hex
+// digits; flagsRaw appears only when some subscriber has flag bits other
+// than "+".
 
 // The subscriber table; also the subscriber list of a salvaged file.
 std::string subscribersCsv(std::span<const Subscriber> subscribers);
@@ -49,8 +52,9 @@ struct CsvTables {
 // empty cell takes the value of a new subscriber or profile. Subscribers
 // are then sorted by number (equal numbers keep their order) and the
 // configuration block is sealed. Problems go to diagnostics; what
-// `qvdb check` would find in the new rows is a warning. Returns -1 on any
-// error, tables being unspecified then.
+// `qvdb check` would find in the new rows is a warning. A subscriber may
+// name a profile outside the table only as the base does for the same
+// subscriber. Returns -1 on any error, tables being unspecified then.
 [[nodiscard]] Status importCsvTables(const CsvTables& inputs, DatabaseTables& tables,
                                      Diagnostics& diagnostics);
 

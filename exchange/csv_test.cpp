@@ -35,10 +35,19 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
       {"empty lines passed over", "a\n\n\r\nb\n", "a@1:1|\nb@4:1|\n"},
       {"columns count characters", "\xC3\xA9t\xC3\xA9,x\n", "\xC3\xA9t\xC3\xA9@1:1|x@1:5|\n"},
       {"empty quoted field", "\"\",b\n", "@1:1|b@1:4|\n"},
-      // A CR that ends no line belongs to an unquoted field, with the text
-      // on both sides of it, and counts as a column.
-      {"CR inside an unquoted field", "a\rb,\xC3\xA9\r\r\n",
-       "a\rb@1:1|\xC3\xA9\r@1:5|\n"},
+      {"CR alone ends a line", "a,b\r1,2\r\r\"x\ry\",3\r",
+       "a@1:1|b@1:3|\n1@2:1|2@2:3|\nx\ry@4:1|3@5:4|\n"},
+      {"rows of empty cells passed over", "a,b\r\n,\r\n1,2\r\n,,\r\n\"\",\r\n",
+       "a@1:1|b@1:3|\n1@3:1|2@3:3|\n"},
+      {"tabs when the header uses them", "a\tb,c\td\n1\t2;3\n",
+       "a@1:1|b,c@1:3|d@1:7|\n1@2:1|2;3@2:3|\n"},
+      {"sep= names the separator", "sep=;\r\na;b,c\r\n1;2\r\n", "a@2:1|b,c@2:3|\n1@3:1|2@3:3|\n"},
+      {"sep= after a byte-order mark", "\xEF\xBB\xBFsep=,\na;b,c\n", "a;b@2:1|c@2:5|\n"},
+      {"sep= of a tab", "sep=\t\na\tb\n", "a@2:1|b@2:3|\n"},
+      {"no sep= line: more after the separator", "sep=;x\n", "sep=@1:1|x@1:6|\n"},
+      {"UTF-16, little-endian", std::string("\xFF\xFE" "a\0,\0\xE9\0\n\0" "1\0,\0=\xD8\x00\xDE\n\0", 18),
+       "a@1:1|\xC3\xA9@1:3|\n1@2:1|\xF0\x9F\x98\x80@2:3|\n"},
+      {"UTF-16, big-endian", std::string("\xFE\xFF\0a\0;\0b\0\n\0" "1", 12), "a@1:1|b@1:3|\n1@2:1|\n"},
       {"a spreadsheet text guard typed unquoted", "=\"007\",\"=\"\"01\"\"\"\n",
        "=\"007\"@1:1|=\"01\"@1:8|\n"},
   };
@@ -47,6 +56,32 @@ TEST(CsvReader, TakesWhatSpreadsheetsWrite) {
     Diagnostics diagnostics;
     EXPECT_EQ(shape(readCsv(c.text, diagnostics)), c.records);
     EXPECT_TRUE(diagnostics.items().empty());
+  }
+}
+
+TEST(CsvReader, AFileThatIsNoCsvTextGetsOneLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"a ZIP workbook (.xlsx, .ods)", std::string("PK\x03\x04\x14\0\0\0\x08\0", 10),
+       "looks like a spreadsheet workbook: save it as CSV"},
+      {"an .xls workbook", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x01\x02",
+       "looks like a spreadsheet workbook: save it as CSV"},
+      {"UTF-16 without its mark", std::string("n\0u\0m\0", 6), "looks like UTF-16 text: save it as UTF-8"},
+      {"UTF-16 cut inside a unit", "\xFF\xFE" "a\0b", "UTF-16 text with a broken character: save it as UTF-8"},
+      {"UTF-16 with a lone surrogate", std::string("\xFF\xFE" "a\0\x00\xDC", 6),
+       "UTF-16 text with a broken character: save it as UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Diagnostics diagnostics;
+    EXPECT_TRUE(readCsv(c.file, diagnostics).empty());
+    ASSERT_EQ(diagnostics.items().size(), 1u);
+    EXPECT_EQ(diagnostics.items()[0].position.line, 1);
+    EXPECT_EQ(diagnostics.items()[0].position.column, 1);
+    EXPECT_EQ(diagnostics.items()[0].message, c.message);
   }
 }
 

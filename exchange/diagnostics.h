@@ -54,9 +54,36 @@ class Diagnostics {
   std::vector<Diagnostic> items_;
 };
 
-// A text from the input for quoting in a message: at most 40 characters, and
-// bytes that are no printable ASCII shown as \xNN so that nothing a terminal
-// would act on reaches it.
+// Every text from the input that a message shows goes through one of the
+// functions below, and Diagnostics passes each message it keeps through
+// printableText as well. Printable ASCII (0x20 to 0x7E) stays as it stands;
+// every other byte shows as \xNN, so that nothing a terminal would act on
+// reaches it: no C0 control, no DEL, and no byte above 0x7F either. Letters
+// beyond ASCII show by their UTF-8 bytes, too: in a terminal that takes
+// 8-bit controls, the last byte of U+015B (C5 9B) is the one-byte form of
+// ESC [, which would start an escape sequence.
+
+// How many bytes of an input's text one quote shows: enough to recognise a
+// cell or a token, few enough that a hostile one cannot flood the terminal.
+inline constexpr std::size_t maxQuotedBytes = 40;
+
+// text between double quotes: its first maxQuotedBytes bytes, and "..."
+// after them when it is longer. The quote and the backslash show as \x22
+// and \x5C, so that the quoted text ends at the only plain quote and every
+// backslash in it starts an escape.
 std::string quotedInput(std::string_view text);
+
+// The same between the given quote character, keeping the last
+// maxQuotedBytes bytes ("..." before them when it is longer): for what a
+// reader had taken when it stopped, whose end is where the problem is.
+std::string quotedInputEnd(std::string_view text, char quote);
+
+// A text from the input without quotes, for a number or a value as written:
+// its first maxQuotedBytes bytes and "..." when it is longer.
+std::string inputExcerpt(std::string_view text);
+
+// text with every byte outside printable ASCII as \xNN, nothing else
+// changed and nothing cut.
+std::string printableText(std::string_view text);
 
 }  // namespace qv::exchange

@@ -1,5 +1,6 @@
 #include "exchange/field_forms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
 #include "codec/tone_table.h"
+#include "db/records.h"
 #include "db/system_config.h"
 
 namespace qv::exchange {
@@ -142,6 +144,47 @@ std::optional<std::int32_t> subscriberNumberOf(std::string_view digits) {
   return number;
 }
 
+std::string digitCell(std::string_view digits) {
+  return digits.empty() ? std::string() : "'" + std::string(digits);
+}
+
+namespace {
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+// 1E+016, 1.23457E+15, 1,5E+15: how a spreadsheet writes a number too long
+// for its columns.
+bool exponentForm(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos || e == 0) return false;
+  std::string_view mantissa = text.substr(0, e), exponent = text.substr(e + 1);
+  if (const std::size_t point = mantissa.find_first_of(".,"); point != std::string_view::npos) {
+    if (!allDigits(mantissa.substr(point + 1))) return false;
+    mantissa = mantissa.substr(0, point);
+  }
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+    exponent = exponent.substr(1);
+  return allDigits(mantissa) && allDigits(exponent);
+}
+
+}  // namespace
+
+DigitCell digitsOfCell(std::string_view cell) {
+  if (!cell.empty() && cell[0] == '\'') return {cell.substr(1), DigitCellForm::text};
+  if (cell.size() >= 3 && cell.substr(0, 2) == "=\"" && cell.back() == '"')
+    return {cell.substr(2, cell.size() - 3), DigitCellForm::text};
+  // A bare leading zero shows that no spreadsheet has read the cell as a
+  // number: it would have dropped the zero.
+  if (allDigits(cell) && !(cell.size() > 1 && cell[0] == '0'))
+    return {cell, DigitCellForm::bareNumber};
+  if (exponentForm(cell)) return {cell, DigitCellForm::rounded};
+  return {cell, DigitCellForm::text};
+}
+
 std::optional<std::string_view> callTypeName(std::uint8_t type) {
   if (type >= std::size(callTypes)) return std::nullopt;
   return callTypes[type];
@@ -221,6 +264,13 @@ std::vector<int> prefixEntriesOf(std::uint8_t mask) {
   for (int i = 0; i < 8; ++i)
     if (mask & (1u << i)) entries.push_back(i);
   return entries;
+}
+
+std::string transientMarkProblem(std::uint8_t flags) {
+  if ((flags & flagTransientMark) == 0) return {};
+  return "\"flagsRaw\" " + std::to_string(flags) +
+         " sets bit 0, the transient mark, which a database file never holds; give " +
+         std::to_string(flags & ~flagTransientMark);
 }
 
 }  // namespace qv::exchange

@@ -51,6 +51,34 @@ void storeDialText(std::string_view text, std::uint8_t* codes);
 std::optional<std::string> subscriberNumberText(std::int32_t number);
 std::optional<std::int32_t> subscriberNumberOf(std::string_view digits);
 
+// A subscriber's raw flags with bit 0 set: the transient mark, which the
+// reader clears and a written file never holds. The importers refuse it at
+// the value rather than clear it, so that what they write is what the
+// input says; the message says so and names the value to give instead.
+// Empty for flags without the mark.
+std::string transientMarkProblem(std::uint8_t flags);
+
+// A digit text (a subscriber number, a telephone prefix) in a CSV cell. A
+// spreadsheet takes a cell of bare digits for a number: saving the file
+// drops its leading zeros (0042 becomes 42) and rounds it past 15 digits
+// (9999999999999999 becomes 1E+016). A cell that starts with an apostrophe
+// it keeps as text, apostrophe and all, however often the file is opened
+// and saved again; so the digits are written as '0042, and an empty text
+// as an empty cell.
+std::string digitCell(std::string_view digits);
+
+enum class DigitCellForm {
+  text,        // '0042, ="0042" (as earlier exports wrote), or bare text that
+               // no spreadsheet takes for a number: 0042, 9?
+  bareNumber,  // bare digits without a leading zero: 42 may have been 0042
+  rounded,     // a number in exponent form: 1E+016
+};
+struct DigitCell {
+  std::string_view digits;  // the cell without its apostrophe or ="..."
+  DigitCellForm form;
+};
+DigitCell digitsOfCell(std::string_view cell);
+
 // Call types 0..2 and secure-speech modes 0..4 by name; nothing for values
 // without one.
 std::optional<std::string_view> callTypeName(std::uint8_t type);

@@ -119,5 +119,35 @@ TEST(IsoTime, EveryThirtyTwoBitSecondComesBack) {
     EXPECT_EQ(secondsOfIsoTime(bad), std::nullopt) << bad;
 }
 
+TEST(DigitCell, TheExportsFormSurvivesAndBareNumbersShowAsSuch) {
+  EXPECT_EQ(digitCell("0042"), "'0042");
+  EXPECT_EQ(digitCell(""), "");
+  const struct {
+    const char* cell;
+    const char* digits;
+    DigitCellForm form;
+  } cases[] = {
+      {"'0042", "0042", DigitCellForm::text},
+      {"'42", "42", DigitCellForm::text},
+      {"'", "", DigitCellForm::text},
+      {"=\"0042\"", "0042", DigitCellForm::text},
+      {"0042", "0042", DigitCellForm::text},  // a spreadsheet would have dropped the zero
+      {"9?", "9?", DigitCellForm::text},
+      {"42", "42", DigitCellForm::bareNumber},
+      {"0", "0", DigitCellForm::bareNumber},  // 00 and 000 become 0 too
+      {"1E+016", "1E+016", DigitCellForm::rounded},
+      {"1.23457E+15", "1.23457E+15", DigitCellForm::rounded},
+      {"1,5e15", "1,5e15", DigitCellForm::rounded},
+      {"E+16", "E+16", DigitCellForm::text},
+      {"12e", "12e", DigitCellForm::text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const DigitCell cell = digitsOfCell(c.cell);
+    EXPECT_EQ(cell.digits, c.digits);
+    EXPECT_EQ(cell.form, c.form);
+  }
+}
+
 }  // namespace
 }  // namespace qv::exchange

@@ -338,7 +338,7 @@ void readChannel(ObjectReader in, SystemConfig& c, int i) {
     c.channelTones[i] = static_cast<std::uint16_t>(*divisor);
     const Json expected = toneHzOf(c.channelTones[i]);
     if (*hz != expected)
-      in.problemAt("toneHz", "\"toneHz\" " + hz->dump() + " is not the tone of"
+      in.problemAt("toneHz", "\"toneHz\" " + shownValue(*hz) + " is not the tone of"
                    " divisor " + std::to_string(*divisor) + ", which is " +
                    (expected.is_null() ? std::string("no tone of the table (null)")
                                        : expected.dump() + " Hz"));
@@ -518,6 +518,8 @@ void readSubscriber(ObjectReader in, Subscriber& s) {
   const std::optional<bool> plus = in.boolean("plus");
   if (in.has("flagsRaw")) {
     readByte(in, "flagsRaw", s.flags);
+    if (const std::string problem = transientMarkProblem(s.flags); !problem.empty())
+      in.problemAt("flagsRaw", problem);
     if (plus) in.requireAgreement("plus", *plus, (s.flags & flagPlus) != 0, "flagsRaw");
   } else if (plus) {
     s.flags = *plus ? flagPlus : 0;

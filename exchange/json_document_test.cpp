@@ -105,6 +105,25 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
   });
   add("a fraction", edited(small, "\"callLimitSeconds\": 95", "\"callLimitSeconds\": 9.5"),
       [](const std::string& t) { return at(t, "9.5") + "\"callLimitSeconds\" must be a whole number, not 9.5\n"; });
+  add("a whole number past 64 bits, as written",
+      edited(small, "\"id\": 12", "\"id\": 100000000000000000000000000"), [](const std::string& t) {
+        return at(t, "1000") + "\"id\" is 100000000000000000000000000, outside 0 to 255\n";
+      });
+  add("an exponent, as written", edited(small, "\"id\": 12", "\"id\": 1E2"),
+      [](const std::string& t) { return at(t, "1E2") + "\"id\" must be a whole number, not 1E2\n"; });
+  add("a syntax error at bytes above 0x7F", edited(small, "\"id\": 12", "\"id\": \xC5\x9B[31m"),
+      [](const std::string& t) {
+        return at(t, "\xC5") +
+               "invalid JSON: syntax error while parsing value - invalid literal; last read: '\"id\": \\xC5'\n";
+      });
+  add("a syntax error at the end of a long string",
+      edited(small, "\"**SITE NAME**\"", "\"" + std::string(100, 'a') + "\x7F\x01\""),
+      [](const std::string& t) {
+        return at(t, "\x01") +
+               "invalid JSON: syntax error while parsing value - invalid string: control character"
+               " U+0001 (SOH) must be escaped to \\u0001; last read: '..." + std::string(31, 'a') +
+               "\\x7F<U+0001>'\n";
+      });
   add("a number that is no digit text", edited(small, "\"number\": \"4711\"", "\"number\": \"47a1\""),
       [](const std::string& t) {
         return at(t, "\"47a1\"") + "a subscriber number is 1 to 5 digits, not \"47a1\"\n";
@@ -137,6 +156,20 @@ TEST(JsonImport, EachBadInputGetsItsMessageAtItsValue) {
         return at(t, "false, \"enabledRaw\"") +
                "\"enabled\" false does not match \"enabledRaw\", which gives true;"
                " change both, or remove \"enabledRaw\"\n";
+      });
+  add("a long readable value that its raw value contradicts",
+      edited(small, "\"number\": \"4711\"",
+             "\"number\": \"" + std::string(60, '9') + "\", \"numberRaw\": 4711"),
+      [](const std::string& t) {
+        return at(t, "\"999") + "\"number\" \"" + std::string(40, '9') +
+               "...\" does not match \"numberRaw\", which gives \"3600\";"
+               " change both, or remove \"numberRaw\"\n";
+      });
+  add("raw flags with the transient mark",
+      edited(every, "\"plus\": true, \"flagsRaw\": 254", "\"plus\": true, \"flagsRaw\": 255"),
+      [](const std::string& t) {
+        return at(t, "\"flagsRaw\": 255", 12) + "\"flagsRaw\" 255 sets bit 0, the transient mark, which a"
+                              " database file never holds; give 254\n";
       });
   add("a time and seconds that disagree",
       edited(small, "\"createdAt\": \"1992-04-30T14:11:12Z\"", "\"createdAt\": \"1992-04-30T14:11:13Z\""),

@@ -53,10 +53,12 @@ std::optional<std::int64_t> integerOf(Problems& problems, const Json& value, con
                                                        : static_cast<std::int64_t>(u);
   } else if (value.is_number_integer()) {
     number = value.get<std::int64_t>();
+  } else if (value.is_number_float()) {
+    problems.push_back({at.pointer(), at.what() + " must be a whole number, not " + value.dump(),
+                        false, InexactNumber{at.what(), min, max}});
+    return std::nullopt;
   } else {
-    problems.push_back({at.pointer(), value.is_number_float()
-                                          ? at.what() + " must be a whole number, not " + value.dump()
-                                          : typeProblem(at.what(), "a whole number", value)});
+    problems.push_back({at.pointer(), typeProblem(at.what(), "a whole number", value)});
     return std::nullopt;
   }
   if (number < min || number > max) {
@@ -87,7 +89,31 @@ std::optional<std::vector<std::uint8_t>> hexOfValue(Problems& problems, const Js
   return bytes;
 }
 
+// The message of an inexact number that text writes at offset: a whole
+// number that is too large for 64 bits is out of range like any other; one
+// with a fraction or an exponent is no whole number as written.
+std::string inexactMessage(std::string_view text, std::size_t offset,
+                           const InexactNumber& number) {
+  std::size_t end = offset;
+  while (end < text.size() && std::string_view("+-.0123456789eE").find(text[end]) !=
+                                  std::string_view::npos)
+    ++end;
+  const std::string_view written = text.substr(offset, end - offset);
+  const std::string_view digits = written.substr(!written.empty() && written[0] == '-' ? 1 : 0);
+  const bool whole =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (whole)
+    return number.what + " is " + inputExcerpt(written) + ", outside " +
+           std::to_string(number.min) + " to " + std::to_string(number.max);
+  return number.what + " must be a whole number, not " + inputExcerpt(written);
+}
+
 }  // namespace
+
+std::string shownValue(const Json& value) {
+  if (value.is_string()) return quotedInput(value.get_ref<const std::string&>());
+  return inputExcerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 void reportProblems(std::string_view text, const Problems& problems,
                     Diagnostics& diagnostics) {
@@ -97,11 +123,14 @@ void reportProblems(std::string_view text, const Problems& problems,
   const auto positions = locateJsonValues(text, pointers);
   for (const Problem& problem : problems) {
     const auto found = positions.find(problem.pointer);
-    const TextPosition at = found != positions.end() ? found->second : TextPosition{};
+    const TextPosition at = found != positions.end() ? found->second.position : TextPosition{};
+    const std::string message = problem.inexact && found != positions.end()
+                                    ? inexactMessage(text, found->second.offset, *problem.inexact)
+                                    : problem.message;
     if (problem.warning)
-      diagnostics.warning(at, problem.message);
+      diagnostics.warning(at, message);
     else
-      diagnostics.error(at, problem.message);
+      diagnostics.error(at, message);
   }
   diagnostics.sortByPosition();
 }
@@ -228,7 +257,7 @@ void ObjectReader::requireAgreement(const char* key, const Json& given,
                                     const Json& expected, const char* rawKey) {
   if (given == expected) return;
   problems_.push_back({childPointer(pointer_, key),
-                       named(key) + " " + given.dump() + " does not match " +
+                       named(key) + " " + shownValue(given) + " does not match " +
                            named(rawKey) + ", which gives " + expected.dump() +
                            "; change both, or remove " + named(rawKey)});
 }

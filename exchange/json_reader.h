@@ -11,13 +11,28 @@
 
 namespace qv::exchange {
 
+// A number that the parsed document holds only as its nearest double: one
+// with a fraction or an exponent, or a whole number past 64 bits. Its
+// message shows the number as the text writes it (not "1e+26" for a whole
+// number of 27 digits), so reportProblems, which has the text, makes it.
+struct InexactNumber {
+  std::string what;  // the value's name in messages
+  std::int64_t min = 0;
+  std::int64_t max = 0;
+};
+
 // A problem of a document, at the value a JSON Pointer names.
 struct Problem {
   std::string pointer;
-  std::string message;
+  std::string message;  // for an inexact number, used when its text is not found
   bool warning = false;
+  std::optional<InexactNumber> inexact = std::nullopt;
 };
 using Problems = std::vector<Problem>;
+
+// A value of a document for a message: a string as quotedInput shows it,
+// anything else as JSON, cut as inputExcerpt cuts it.
+std::string shownValue(const Json& value);
 
 // Turns the problems into diagnostics at their positions in text.
 void reportProblems(std::string_view text, const Problems& problems,

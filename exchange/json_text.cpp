@@ -8,6 +8,34 @@ namespace qv::exchange {
 
 namespace {
 
+// The library's syntax error in printable form: "... invalid literal; last
+// read: 'TEXT'", perhaps followed by "; expected WHAT", where TEXT is what
+// the parser had taken of the input (its control characters already as
+// <U+001B>) and may be as long as a whole string; only its end is shown.
+std::string shownLibraryMessage(const std::string& message) {
+  static constexpr std::string_view lastRead = "; last read: '";
+  const std::size_t start = message.find(lastRead);
+  if (start == std::string::npos) return printableText(message);
+  const std::size_t from = start + lastRead.size();
+  // The expected token's name is one of the library's own; the quote that
+  // closes TEXT comes before it, or last of all.
+  static constexpr const char* expectedNames[] = {
+      "true literal", "false literal", "null literal", "string literal", "number literal",
+      "'['", "'{'", "']'", "'}'", "':'", "','", "end of input", "'[', '{', or a literal",
+      "<uninitialized>", "<parse error>", "unknown token"};
+  std::size_t end = message.size() - 1;  // the closing quote
+  for (const char* name : expectedNames) {
+    const std::string suffix = std::string("'; expected ") + name;
+    if (message.size() >= from + suffix.size() &&
+        message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
+      end = message.size() - suffix.size();
+  }
+  if (end < from || message[end] != '\'') return printableText(message.substr(0, start));
+  return printableText(message.substr(0, start)) + "; last read: " +
+         quotedInputEnd(std::string_view(message).substr(from, end - from), '\'') +
+         printableText(message.substr(end + 1));
+}
+
 // Builds the document from the parser's events and keeps the position and
 // text of a syntax error instead of throwing it. Names and strings are moved
 // from the parser's buffer into the document, and a name is looked for
@@ -80,7 +108,7 @@ class DocumentBuilder {
     // the caller gives in its own form.
     std::string text = problem.what();
     const std::size_t colon = text.find(": ");
-    message_ = colon == std::string::npos ? text : text.substr(colon + 2);
+    message_ = shownLibraryMessage(colon == std::string::npos ? text : text.substr(colon + 2));
     return false;
   }
 
@@ -188,7 +216,7 @@ class ValueLocator {
 
   ValueLocator(std::string_view text, const std::set<std::string>& wanted,
                const std::size_t& read,
-               std::map<std::string, TextPosition>& found)
+               std::map<std::string, JsonPlace>& found)
       : text_(text), wanted_(wanted), read_(read), found_(found) {}
 
   bool null() { return scalar(); }
@@ -208,7 +236,7 @@ class ValueLocator {
       frame.key = name;
       if (duplicates_ != nullptr) {
         if (std::find(frame.names.begin(), frame.names.end(), name) != frame.names.end())
-          duplicates_->push_back({name, startAfter(last_)});
+          duplicates_->push_back({name, startAfter(last_).position});
         frame.names.push_back(name);
       }
     }
@@ -234,9 +262,9 @@ class ValueLocator {
     std::vector<std::string> names;  // when duplicates are collected
   };
 
-  // The position of the first character after offset that is neither blank
-  // nor ':' or ','; values and names start there, in the order of the text.
-  TextPosition startAfter(std::size_t offset) {
+  // The first character after offset that is neither blank nor ':' or ',';
+  // values and names start there, in the order of the text.
+  JsonPlace startAfter(std::size_t offset) {
     std::size_t start = offset;
     while (start < text_.size() &&
            (text_[start] == ' ' || text_[start] == '\t' || text_[start] == '\r' ||
@@ -247,7 +275,7 @@ class ValueLocator {
                     ? TextPosition{position_.line, position_.column + step.column - 1}
                     : TextPosition{position_.line + step.line - 1, step.column};
     counted_ = start;
-    return position_;
+    return {position_, start};
   }
 
   // The pointer of the value that starts now, and its bookkeeping.
@@ -282,7 +310,7 @@ class ValueLocator {
   std::string_view text_;
   const std::set<std::string>& wanted_;
   const std::size_t& read_;
-  std::map<std::string, TextPosition>& found_;
+  std::map<std::string, JsonPlace>& found_;
   std::vector<Frame> frames_;
   std::vector<std::pair<std::string, TextPosition>>* duplicates_ = nullptr;
   std::size_t last_ = 0;
@@ -446,7 +474,7 @@ bool parseJson(std::string_view text, Json& document,
   if (builder.duplicates()) {
     std::vector<std::pair<std::string, TextPosition>> duplicates;
     std::size_t read = 0;
-    std::map<std::string, TextPosition> unused;
+    std::map<std::string, JsonPlace> unused;
     const std::set<std::string> none;
     ValueLocator locator(text, none, read, unused);
     locator.collectDuplicates(duplicates);
@@ -474,9 +502,9 @@ std::string childPointer(const std::string& parent, std::size_t index) {
   return parent + '/' + std::to_string(index);
 }
 
-std::map<std::string, TextPosition> locateJsonValues(
-    std::string_view text, const std::set<std::string>& pointers) {
-  std::map<std::string, TextPosition> found;
+std::map<std::string, JsonPlace> locateJsonValues(std::string_view text,
+                                                  const std::set<std::string>& pointers) {
+  std::map<std::string, JsonPlace> found;
   std::size_t read = 0;
   ValueLocator locator(text, pointers, read, found);
   const char* begin = text.data();

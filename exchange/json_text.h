@@ -58,11 +58,17 @@ bool parseJson(std::string_view text, Json& document, Diagnostics& diagnostics);
 std::string childPointer(const std::string& parent, std::string_view key);
 std::string childPointer(const std::string& parent, std::size_t index);
 
-// Where each of the values named by pointers begins in text (its first
-// character), found in one more pass over the text; the parsed document
-// keeps no positions, and only a document with problems needs them.
-// Pointers that name no value are left out of the answer.
-std::map<std::string, TextPosition> locateJsonValues(
-    std::string_view text, const std::set<std::string>& pointers);
+// Where a value begins in the text: its first character.
+struct JsonPlace {
+  TextPosition position;
+  std::size_t offset = 0;
+};
+
+// Where each of the values named by pointers begins in text, found in one
+// more pass over the text; the parsed document keeps no positions, and only
+// a document with problems needs them. Pointers that name no value are left
+// out of the answer.
+std::map<std::string, JsonPlace> locateJsonValues(std::string_view text,
+                                                  const std::set<std::string>& pointers);
 
 }  // namespace qv::exchange

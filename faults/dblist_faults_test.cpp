@@ -215,7 +215,7 @@ TEST_P(DblistFailingCall, EachCallOnTheFilesFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, DblistFailingCall,
                          ::testing::Values("openat", "read", "write", "fsync",
-                                           "close", "rename"));
+                                           "close", "renameat"));
 
 // The disk fills anywhere in the listing: before its first byte, at the
 // sizes of common buffers, half-way and one byte short of the end; of a

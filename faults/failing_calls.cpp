@@ -22,13 +22,21 @@ void failEachCallInTurn(const FileRun& run, const std::string& syscall) {
   int renameOrder = -1;
   std::vector<FileCall> calls;
   for (const FileCall& call : traceFileCalls(run.conditions, run.program,
-                                             run.args, {syscall, "rename"})) {
-    if (call.syscall == "rename") renameOrder = call.order;
+                                             run.args, {syscall, "renameat"})) {
+    if (call.syscall == "renameat") renameOrder = call.order;
     if (call.syscall == syscall) calls.push_back(call);
   }
   ASSERT_NE(renameOrder, -1) << "the output is never renamed into place";
   ASSERT_FALSE(calls.empty()) << "no " << syscall << " call on the files";
   std::printf("%zu %s calls on the files\n", calls.size(), syscall.c_str());
+  bool closedBeforeRename = false;
+  for (const FileCall& call : calls)
+    closedBeforeRename |= call.syscall == "close" && onOutput(call.path) &&
+                          call.order < renameOrder;
+  const auto isWitness = [&](const FileCall& call) {
+    return call.syscall == "close" && onOutput(call.path) &&
+           call.order > renameOrder && closedBeforeRename;
+  };
 
   for (const FileCall& call : calls) {
     const bool onInput = call.path == inputPath;
@@ -37,7 +45,8 @@ void failEachCallInTurn(const FileRun& run, const std::string& syscall) {
         << "a call on another file: " << call.path;
     bool laterOutputCall = false;
     for (const FileCall& later : calls)
-      laterOutputCall |= later.order > call.order && onOutput(later.path);
+      laterOutputCall |= later.order > call.order && onOutput(later.path) &&
+                         !isWitness(later);
 
     for (bool fromThenOn : {false, true}) {
       SCOPED_TRACE(syscall + " #" + std::to_string(call.number) + " on " +
@@ -56,8 +65,11 @@ void failEachCallInTurn(const FileRun& run, const std::string& syscall) {
       }
 
       // Only closing a descriptor that was open for reading may fail
-      // unnoticed: nothing it held can be lost.
-      const bool harmless = syscall == "close" && (onInput || onDirectory) &&
+      // unnoticed: nothing it held can be lost. So may closing a second
+      // descriptor on the output that is closed only after the rename, once
+      // the one that wrote it was closed before.
+      const bool harmless = syscall == "close" &&
+                            (onInput || onDirectory || isWitness(call)) &&
                             !(fromThenOn && laterOutputCall);
       if (failed.result.exitStatus == 0) {
         EXPECT_TRUE(harmless) << "the failure passed unnoticed";

@@ -48,6 +48,10 @@ struct Program {
   Strings args;
   std::string succeeded;   // the messages of a complete run
   std::string writeError;  // ... of a run that could not write the output
+  int failureStatus;       // the exit status of a failed run
+  // The messages of a run whose output name led, after the rename, to
+  // another file than the one written.
+  std::string swappedError;
 };
 
 const std::string upconvBanner =
@@ -60,10 +64,19 @@ const std::string dblistBanner =
 const Program programs[] = {
     {"upconv", UPCONV_PROGRAM, "IMAGE.410", "SITE.QV2", {"IMAGE.410", "site"},
      upconvBanner + "Writing to: SITE.QV2\n",
+     upconvBanner + "Writing to: SITE.QV2\nFile write error: SITE.QV2\n", 255,
      upconvBanner + "Writing to: SITE.QV2\nFile write error: SITE.QV2\n"},
     {"dblist", DBLIST_PROGRAM, "SITE.QV2", "SITE.TXT", {"site"},
      dblistBanner + "Conversion completed: SITE.TXT\n",
+     dblistBanner + "File write error: SITE.TXT\n", 255,
      dblistBanner + "File write error: SITE.TXT\n"},
+#ifdef QVDB_PROGRAM
+    {"qvdb", QVDB_PROGRAM, "SITE.QV2", "OUT.json",
+     {"export", "SITE.QV2", "-o", "OUT.json"}, "",
+     "qvdb: OUT.json: cannot write the file\n", 1,
+     "qvdb: OUT.json: replaced during the rename by a file this run did not "
+     "write\n"},
+#endif
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
@@ -118,6 +131,11 @@ class ReplacementFaults : public ::testing::TestWithParam<Program> {
       return ::testing::AssertionSuccess();
     }
     const std::string text = testing::readFileText(path);
+    if (program().name == std::string("qvdb")) {
+      if (text.rfind("{", 0) != 0 || text.find("\"subscribers\"") == std::string::npos)
+        return ::testing::AssertionFailure() << path << " is no export";
+      return ::testing::AssertionSuccess();
+    }
     if (text.find("QV-420 Configuration Database\r\n") == std::string::npos)
       return ::testing::AssertionFailure() << path << " is no listing";
     return ::testing::AssertionSuccess();
@@ -185,7 +203,7 @@ TEST_P(ReplacementFaults, TemporarySwappedForALinkAfterItsCreation) {
   const testing::ProgramResult result = testing::finishRun(started);
 
   EXPECT_EQ(testing::readFileBytes(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
-  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.exitStatus, program().failureStatus);
   EXPECT_EQ(result.standardError, program().writeError);
   EXPECT_EQ(testing::readFileBytes(dir.file(program().output)), earlier);
   EXPECT_TRUE(holdsNew(dir.file("moved"))) << "the bytes went elsewhere";
@@ -223,13 +241,16 @@ bool heldByTracer(pid_t process) {
 }
 
 // Each signal a user or the system sends while the program is inside its
-// first write to the temporary file: the temporary file goes, the earlier
-// output stays, and the run ends as the signal ends it.
+// first write to the temporary file, among them a crash signal sent by
+// another process: the temporary file goes, the earlier output stays, and
+// the run ends as the signal ends it.
 TEST_P(ReplacementFaults, SignalInTheMiddleOfTheWrite) {
   if (!testing::straceWorks()) GTEST_SKIP() << "strace cannot trace here";
   const int write = firstCallOnTemporary("write");
   ASSERT_NE(write, 0) << "nothing is written to the temporary file";
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (const int signal :
+       {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+        SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGRTMIN, SIGSEGV}) {
     SCOPED_TRACE(strsignal(signal));
     restoreFiles();
     const testing::StartedProgram started = testing::startUnder(
@@ -241,10 +262,47 @@ TEST_P(ReplacementFaults, SignalInTheMiddleOfTheWrite) {
     ASSERT_EQ(::kill(traced, signal), 0);
     const testing::ProgramResult result = testing::finishRun(started);
 
-    EXPECT_EQ(result.endingSignal, signal);
+#ifdef QV_SANITIZED
+    // The sanitizer's report of a SIGSEGV ends the run with a status.
+    if (signal != SIGSEGV)
+#endif
+      EXPECT_EQ(result.endingSignal, signal);
     EXPECT_EQ(testing::entriesOf(dir.path()), bothFiles());
     EXPECT_EQ(testing::readFileBytes(dir.file(program().output)), earlier);
   }
+}
+
+// The temporary name swapped for a link while the program is held just
+// before its rename, after its last look at the name: the rename then puts
+// the link in the output's place. The run cannot undo that, but it sees it
+// and fails rather than report the output written; the file elsewhere and
+// the file written are untouched.
+TEST_P(ReplacementFaults, TemporarySwappedForALinkDuringTheRename) {
+  if (!testing::straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const int rename = firstCallOnTemporary("renameat");
+  ASSERT_NE(rename, 0) << "the temporary file is never renamed";
+  testing::TempDir elsewhere;
+  const std::string victim = elsewhere.file("victim");
+  testing::writeFileBytes(victim, {'v', 'i', 'c', 't', 'i', 'm'});
+
+  restoreFiles();
+  const testing::StartedProgram started = testing::startUnder(
+      delayed("renameat", "delay_enter", rename), program().path, program().args);
+  const std::string temporary = awaitTemporary();
+  ASSERT_FALSE(temporary.empty());
+  const pid_t traced = childOf(started.pid);
+  ASSERT_GT(traced, 0);
+  ASSERT_TRUE(heldByTracer(traced)) << "the rename is not reached";
+  ASSERT_EQ(std::rename(dir.file(temporary).c_str(), dir.file("moved").c_str()),
+            0);
+  ASSERT_EQ(::symlink(victim.c_str(), dir.file(temporary).c_str()), 0);
+  const testing::ProgramResult result = testing::finishRun(started);
+
+  EXPECT_EQ(result.exitStatus, program().failureStatus);
+  EXPECT_EQ(result.standardError, program().swappedError);
+  EXPECT_EQ(testing::readFileBytes(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
+  EXPECT_TRUE(fs::is_symlink(dir.file(program().output)));
+  EXPECT_TRUE(holdsNew(dir.file("moved")));
 }
 
 // Runs the program as the other user: the files it may not touch are
@@ -291,7 +349,7 @@ TEST_P(ReplacementFaults, WriteProtectionAndModeOfTheOutput) {
       EXPECT_EQ(result.standardError, program().succeeded);
       EXPECT_TRUE(holdsNew(output));
     } else {
-      EXPECT_EQ(result.exitStatus, 255);
+      EXPECT_EQ(result.exitStatus, program().failureStatus);
       EXPECT_EQ(result.standardError, program().writeError);
       EXPECT_EQ(testing::readFileBytes(output), earlier);
     }
@@ -342,6 +400,58 @@ TEST_P(ReplacementFaults, OutputThatIsALink) {
     EXPECT_EQ(fs::read_symlink(output), "store/REAL");
     EXPECT_TRUE(holdsNew(stored));
     EXPECT_EQ(testing::entriesOf(dir.file("store")), Strings{"REAL"});
+  }
+}
+
+// Root's run whose output path leads through another user's link to a
+// directory, in a directory that all may write into (sticky or not): the
+// link would pick a directory only root may enter, and a file there to
+// overwrite. The run refuses it and nothing there changes.
+TEST(ReplacementThroughALink, AnotherUsersLinkToADirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a link another's";
+  auto database = std::make_unique<Database>();
+  testing::fillSmallDatabase(database->tables);
+  struct Case {
+    const char* program;
+    Strings args;
+    const char* output;  // in the directory behind the link
+    std::string messages;
+    int status;
+  };
+  std::vector<Case> cases = {
+      {DBLIST_PROGRAM, {"shared/site"}, "SITE.TXT",
+       dblistBanner + "File write error: SHARED/SITE.TXT\n", 255},
+#ifdef QVDB_PROGRAM
+      {QVDB_PROGRAM, {"export", "shared/SITE.QV2", "-o", "shared/OUT.json"},
+       "OUT.json", "qvdb: shared/OUT.json: cannot write the file\n", 1},
+#endif
+  };
+  for (const mode_t shared : {01777, 0777}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.program) + (shared == 01777 ? ", sticky" : ""));
+      testing::TempDir dir;
+      ASSERT_EQ(::chmod(dir.path().c_str(), shared), 0);
+      const std::string secrets = dir.file("private");
+      ASSERT_TRUE(fs::create_directory(secrets));
+      ASSERT_EQ(::chmod(secrets.c_str(), 0700), 0);
+      ASSERT_EQ(testing::writeDatabaseFile(dir.file("private/SITE.QV2"),
+                                           *database, false),
+                statusOk);
+      testing::writeFileBytes(dir.file(std::string("private/") + c.output), earlier);
+      ASSERT_EQ(::symlink(secrets.c_str(), dir.file("shared").c_str()), 0);
+      ASSERT_EQ(::lchown(dir.file("shared").c_str(), otherUser, otherGroup), 0);
+      testing::Conditions conditions;
+      conditions.workDir = dir.path().string();
+      const testing::ProgramResult result =
+          testing::runUnder(conditions, c.program, c.args);
+      EXPECT_EQ(result.exitStatus, c.status);
+      EXPECT_EQ(result.standardError, c.messages);
+      EXPECT_EQ(testing::readFileBytes(dir.file(std::string("private/") + c.output)),
+                earlier);
+      Strings files = {c.output, "SITE.QV2"};
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(testing::entriesOf(secrets), files);
+    }
   }
 }
 

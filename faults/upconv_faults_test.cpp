@@ -112,7 +112,7 @@ TEST_P(UpconvFailingCall, EachCallOnTheFilesFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, UpconvFailingCall,
                          ::testing::Values("openat", "read", "write", "fsync",
-                                           "close", "rename"));
+                                           "close", "renameat"));
 
 // The disk fills at every interesting point of the 12635-byte file of the
 // full image: before the first byte, inside the first record, at the sizes

@@ -1,15 +1,58 @@
 #include "host/interrupt_cleanup.h"
 
+#include "host/file_size_signal.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 
 namespace qv {
 
 namespace {
 
-constexpr std::array<int, 4> cleanupSignals = {SIGINT, SIGTERM, SIGHUP,
-                                               SIGPIPE};
+// Every signal whose default action ends the process, SIGKILL and SIGSTOP
+// apart, which cannot be caught; the real-time signals are added at run
+// time, since their range is the C library's to decide.
+constexpr int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// The signals a program fault or abort() raises: see crashed() below.
+bool isCrashSignal(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL ||
+         signal == SIGFPE || signal == SIGTRAP || signal == SIGSYS ||
+         signal == SIGABRT;
+}
+
+constexpr int signalLimit = NSIG;
+
+template <typename Action>
+void forEachEndingSignal(Action action) {
+  for (const int signal : endingSignals) action(signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < signalLimit; ++signal)
+    action(signal);
+#endif
+}
 
 // The registered files, newest first. Changed only with the signals held,
 // so the handler never sees a list in the middle of a change.
@@ -19,34 +62,55 @@ struct SavedAction {
   struct sigaction action;
   bool installed;  // ours is in place and this one is to come back
 };
-std::array<SavedAction, cleanupSignals.size()> saved{};
+std::array<SavedAction, signalLimit> saved{};
 
 sigset_t signalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : cleanupSignals) sigaddset(&set, signal);
+  forEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
 void restoreActions() {
-  for (std::size_t i = 0; i < cleanupSignals.size(); ++i) {
-    if (saved[i].installed) sigaction(cleanupSignals[i], &saved[i].action, nullptr);
-    saved[i].installed = false;
+  for (int signal = 0; signal < signalLimit; ++signal) {
+    SavedAction& entry = saved[static_cast<std::size_t>(signal)];
+    if (entry.installed) sigaction(signal, &entry.action, nullptr);
+    entry.installed = false;
   }
+}
+
+// A crash signal of the process's own making: a fault the kernel reports
+// (si_code above zero) or abort() and raise() (sent by this very process).
+bool crashed(int signal, const siginfo_t* info) {
+  return isCrashSignal(signal) &&
+         (info->si_code > 0 || info->si_pid == getpid());
 }
 
 }  // namespace
 
-// Only async-signal-safe calls: unlink, sigaction, raise. The signal stays
-// blocked until the handler returns, and is then delivered again under the
-// earlier action, which for a default action ends the process.
-void InterruptCleanup::removeAllAndReraise(int signal) {
-  for (const InterruptCleanup* entry = registered; entry != nullptr;
-       entry = entry->next_) {
-    unlink(entry->path_);
+// Only async-signal-safe calls: unlinkat, sigaction, raise, getpid. The
+// signal stays blocked until the handler returns, and is then delivered
+// again under the earlier action, which for a default action ends the
+// process. A crash is passed on without removing anything: a fault that an
+// earlier handler (a sanitizer's) is to report comes back under it when its
+// instruction runs again; anything else is raised again here.
+void InterruptCleanup::removeAllAndReraise(int signal, siginfo_t* info, void*) {
+  // The write past the file-size limit fails with EFBIG, which the writer
+  // reports.
+  if (isFileSizeLimitSignal(signal, info)) return;
+  const bool crash = crashed(signal, info);
+  if (!crash) {
+    for (const InterruptCleanup* entry = registered; entry != nullptr;
+         entry = entry->next_) {
+      unlinkat(entry->directory_, entry->path_, 0);
+    }
   }
+  const SavedAction& earlier = saved[static_cast<std::size_t>(signal)];
+  const bool faultForAHandler = crash && info->si_code > 0 &&
+                                earlier.installed &&
+                                earlier.action.sa_handler != SIG_DFL;
   restoreActions();
-  raise(signal);
+  if (!faultForAHandler) raise(signal);
 }
 
 InterruptCleanup::Hold::Hold() {
@@ -63,21 +127,25 @@ InterruptCleanup::~InterruptCleanup() {
   leave();
 }
 
-void InterruptCleanup::join(const char* path) {
+void InterruptCleanup::join(int directory, const char* name) {
   leave();
   if (registered == nullptr) {
     struct sigaction action {};
-    action.sa_handler = removeAllAndReraise;
+    action.sa_sigaction = removeAllAndReraise;
     action.sa_mask = signalSet();
-    for (std::size_t i = 0; i < cleanupSignals.size(); ++i) {
+    // On the alternate stack where there is one (a sanitizer's), so that a
+    // stack overflow still reaches the earlier handler.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    forEachEndingSignal([&action](int signal) {
+      SavedAction& entry = saved[static_cast<std::size_t>(signal)];
       struct sigaction earlier {};
-      sigaction(cleanupSignals[i], nullptr, &earlier);
-      if (earlier.sa_handler == SIG_IGN) continue;  // the caller wants it so
-      if (sigaction(cleanupSignals[i], &action, &saved[i].action) == 0)
-        saved[i].installed = true;
-    }
+      if (sigaction(signal, nullptr, &earlier) != 0) return;
+      if (earlier.sa_handler == SIG_IGN) return;  // the caller wants it so
+      if (sigaction(signal, &action, &entry.action) == 0) entry.installed = true;
+    });
   }
-  path_ = path;
+  directory_ = directory;
+  path_ = name;
   next_ = registered;
   registered = this;
   joined_ = true;
@@ -93,6 +161,7 @@ void InterruptCleanup::leave() {
     }
   }
   joined_ = false;
+  directory_ = -1;
   path_ = nullptr;
   next_ = nullptr;
   if (registered == nullptr) restoreActions();

@@ -78,11 +78,11 @@ TEST(ReplacementBuffer, FailedFileWriteFailsTheStream) {
   const std::string data = pattern(20000, 'x');
   for (const bool large : {true, false}) {
     SCOPED_TRACE(large ? "inside a record" : "at the flush");
+    const testing::FileSizeLimit limit(100);
     ReplacementFile file;
     ASSERT_EQ(file.create(scratch.file("OUT")), statusOk);
     ReplacementBuffer buffer(file);
     oqvstr stream(buffer);
-    const testing::FileSizeLimit limit(100);
     const Status written =
         stream.writeRecord(data.data(), large ? 20000 : 200);
     EXPECT_EQ(written, large ? statusFailed : statusOk);

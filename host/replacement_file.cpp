@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "host/temporary_name.h"
@@ -17,56 +19,163 @@ namespace {
 // As many links in a row as the kernel follows before it gives up (ELOOP).
 constexpr int maxLinksFollowed = 40;
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// What the walk opens a component with: without following it, and without
+// needing read permission (a drop box has none), only search permission on
+// the directories on the way.
+constexpr int lookupFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  int get() const { return descriptor_; }
+  int release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
+  void reset(int descriptor = -1) {
+    if (descriptor_ != -1) close(descriptor_);
+    descriptor_ = descriptor;
+  }
+
+ private:
+  int descriptor_;
+};
+
+std::string joinedPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
 }
 
-// The link's text; fails on an empty one.
-bool readLink(const std::string& path, std::size_t sizeHint, std::string& text) {
+// The link's text, read through a descriptor open on the link itself, so
+// that it is the text of the link whose owner was checked. Fails on an
+// empty one.
+bool readLink(int link, std::size_t sizeHint, std::string& text) {
   std::vector<char> buffer(sizeHint + 2);
   for (;;) {
-    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t length = readlinkat(link, "", buffer.data(), buffer.size());
     if (length <= 0) return false;
     if (static_cast<std::size_t>(length) < buffer.size()) {
       text.assign(buffer.data(), static_cast<std::size_t>(length));
       return true;
     }
-    buffer.resize(buffer.size() * 2);  // the link grew since lstat
+    buffer.resize(buffer.size() * 2);
   }
 }
 
-// The file that a replacement of path replaces: path itself unless it is a
-// symbolic link, else the end of the chain of links. Links are followed
-// only when the caller, root or the owner of the link's directory made
-// them: in a directory that others may write into, the rule that the
-// kernel applies to links in sticky directories.
-Status followLinks(const std::string& path, std::string& file) {
-  std::string current = path;
-  for (int followed = 0;; ++followed) {
-    struct stat entry;
-    if (lstat(current.c_str(), &entry) != 0) {
-      if (errno != ENOENT) return statusFailed;
-      file = current;  // a new file, or the end of a dangling link
-      return statusOk;
+// Links are followed only when the caller, root or the owner of the link's
+// directory made them: in a directory that others may write into, the rule
+// that the kernel applies to links in sticky directories.
+bool mayFollow(const struct stat& link, int directory) {
+  struct stat holder;
+  if (fstat(directory, &holder) != 0) return false;
+  return link.st_uid == geteuid() || link.st_uid == 0 ||
+         link.st_uid == holder.st_uid;
+}
+
+// Where a replacement of a path puts its file: a directory, open, and a
+// name in it.
+struct Place {
+  Descriptor directory;
+  std::string directoryPath;  // as the walk reached it, for messages
+  std::string name;
+};
+
+// Walks the path one component at a time from the working or the root
+// directory, opening each directory beneath the last one found and
+// following the links on the way under the rule above, so that the kernel
+// never follows a link on its own. The last component need not exist
+// (a new file, or the end of a dangling link); every other one must be a
+// directory or a link that leads to one. A path that ends in a slash names
+// a directory and cannot be replaced.
+Status findPlace(const std::string& path, Place& place) {
+  if (path.empty() || path.back() == '/') return statusFailed;
+  std::deque<std::string> pending;
+  const auto addComponents = [&pending](const std::string& text) {
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t slash = text.find('/', start);
+      if (slash == std::string::npos) slash = text.size();
+      if (slash > start) components.push_back(text.substr(start, slash - start));
+      start = slash + 1;
     }
-    if (!S_ISLNK(entry.st_mode)) {
-      file = current;
-      return statusOk;
+    pending.insert(pending.begin(), components.begin(), components.end());
+  };
+  Descriptor directory;
+  std::string directoryPath;
+  const auto startAt = [&](const std::string& text) {
+    const bool absolute = text[0] == '/';
+    directory.reset(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    directoryPath = absolute ? "/" : "";
+    return directory.get() != -1;
+  };
+  if (!startAt(path)) return statusFailed;
+  addComponents(path);
+
+  int followed = 0;
+  std::string name;
+  while (!pending.empty()) {
+    std::string component = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    if (component == "." && !last) continue;
+    // The last component is opened only when it is a link, to read it: the
+    // file to replace is never opened, not even to look at it.
+    struct stat status;
+    if (last) {
+      if (fstatat(directory.get(), component.c_str(), &status,
+                  AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return statusFailed;
+        name = std::move(component);  // a new file
+        break;
+      }
+      if (!S_ISLNK(status.st_mode)) {
+        name = std::move(component);
+        break;
+      }
     }
-    if (followed == maxLinksFollowed) return statusFailed;
-    struct stat directory;
-    if (stat(directoryOf(current).c_str(), &directory) != 0) return statusFailed;
-    if (entry.st_uid != geteuid() && entry.st_uid != 0 &&
-        entry.st_uid != directory.st_uid)
-      return statusFailed;
-    std::string text;
-    if (!readLink(current, static_cast<std::size_t>(entry.st_size), text))
-      return statusFailed;
-    current = text[0] == '/' ? text : directoryOf(current) + "/" + text;
+    Descriptor entry(openat(directory.get(), component.c_str(), lookupFlags));
+    if (entry.get() == -1) {
+      if (errno != ENOENT || !last) return statusFailed;
+      name = std::move(component);  // gone since: a new file
+      break;
+    }
+    if (fstat(entry.get(), &status) != 0) return statusFailed;
+    if (S_ISLNK(status.st_mode)) {
+      std::string text;
+      if (++followed > maxLinksFollowed || !mayFollow(status, directory.get()) ||
+          !readLink(entry.get(), static_cast<std::size_t>(status.st_size), text))
+        return statusFailed;
+      // A link whose text ends in a slash names a directory, as does one
+      // that leads to "." or "..": the check of the file refuses those.
+      if (text[0] == '/' && !startAt(text)) return statusFailed;
+      if (pending.empty() && text.back() == '/') return statusFailed;
+      addComponents(text);
+      if (pending.empty()) return statusFailed;  // the link is "/"
+      continue;
+    }
+    if (last) {
+      name = std::move(component);  // no longer a link
+      break;
+    }
+    if (!S_ISDIR(status.st_mode)) return statusFailed;
+    directoryPath = joinedPath(directoryPath, component);
+    directory = std::move(entry);
   }
+  if (name.empty()) return statusFailed;
+  place.name = std::move(name);
+  place.directory = std::move(directory);
+  place.directoryPath = directoryPath.empty() ? "." : directoryPath;
+  return statusOk;
 }
 
 // Gives the new file the earlier one's owner and group where the caller may
@@ -86,34 +195,68 @@ Status takeOverPermissions(int descriptor, const struct stat& earlier) {
 // A file system that cannot flush a directory answers EINVAL; a directory
 // the caller may write but not read (EACCES) cannot be opened to flush.
 // The rename is then as durable as that file system makes it.
-Status syncDirectory(const std::string& directory) {
+Status syncDirectory(int directory) {
   const int descriptor =
-      open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor == -1) return errno == EACCES ? statusOk : statusFailed;
   const bool synced = fsync(descriptor) == 0 || errno == EINVAL;
   close(descriptor);
   return synced ? statusOk : statusFailed;
 }
 
+// The longest name the directory's file system takes.
+std::size_t nameLimitOf(int directory) {
+  const long limit = fpathconf(directory, _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+bool isFile(const struct stat& status, unsigned long long device,
+            unsigned long long inode) {
+  return status.st_dev == device && status.st_ino == inode;
+}
+
 }  // namespace
 
+bool replacesOnePlace(std::string_view first, std::string_view second) {
+  Place one;
+  Place other;
+  struct stat oneDirectory;
+  struct stat otherDirectory;
+  return findPlace(std::string(first), one) == statusOk &&
+         findPlace(std::string(second), other) == statusOk &&
+         one.name == other.name &&
+         fstat(one.directory.get(), &oneDirectory) == 0 &&
+         fstat(other.directory.get(), &otherDirectory) == 0 &&
+         oneDirectory.st_dev == otherDirectory.st_dev &&
+         oneDirectory.st_ino == otherDirectory.st_ino;
+}
+
 ReplacementFile::~ReplacementFile() { discard(); }
+
+void ReplacementFile::closeDirectory() {
+  if (directory_ != -1) close(directory_);
+  directory_ = -1;
+}
 
 Status ReplacementFile::create(std::string_view targetPath) {
   discard();
   replacedPath_.clear();
+  directoryPath_.clear();
+  replacedName_.clear();
   writeFailed_ = false;
-  if (targetPath.empty()) return statusFailed;
-  std::string file;
-  if (followLinks(std::string(targetPath), file) != statusOk)
-    return statusFailed;
+  failure_ = Failure::target;
+  Place place;
+  if (findPlace(std::string(targetPath), place) != statusOk) return statusFailed;
+  directoryPath_ = place.directoryPath;
+  const int directory = place.directory.get();
 
   struct stat earlier;
-  const bool replacing = lstat(file.c_str(), &earlier) == 0;
+  const bool replacing =
+      fstatat(directory, place.name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
   if (!replacing && errno != ENOENT) return statusFailed;
   if (replacing) {
     if (!S_ISREG(earlier.st_mode)) return statusFailed;
-    if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+    if (faccessat(directory, place.name.c_str(), W_OK, AT_EACCESS) != 0)
       return statusFailed;
   }
 
@@ -122,14 +265,16 @@ Status ReplacementFile::create(std::string_view targetPath) {
   // file's permissions only once it is its owner's: nobody it was hidden
   // from may open it meanwhile.
   const mode_t startMode = replacing ? 0600 : 0666;
+  const std::size_t nameLimit = nameLimitOf(directory);
   TemporaryNames names(static_cast<unsigned>(getpid()));
   {
     const InterruptCleanup::Hold hold;
     for (int attempt = 0; attempt < 100 && descriptor_ == -1; ++attempt) {
-      std::string candidate = names.next(file);
-      descriptor_ = open(candidate.c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         startMode);
+      std::string candidate = names.next(place.name, nameLimit);
+      if (candidate.empty()) break;
+      descriptor_ = openat(directory, candidate.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           startMode);
       if (descriptor_ == -1) {
         if (errno != EEXIST) break;
         continue;
@@ -138,21 +283,29 @@ Status ReplacementFile::create(std::string_view targetPath) {
       if (fstat(descriptor_, &created) != 0) {
         close(descriptor_);
         descriptor_ = -1;
-        unlink(candidate.c_str());
+        unlinkat(directory, candidate.c_str(), 0);
         break;
       }
       device_ = created.st_dev;
       inode_ = created.st_ino;
-      temporaryPath_ = std::move(candidate);
-      cleanup_.join(temporaryPath_.c_str());
+      directory_ = place.directory.release();
+      temporaryName_ = std::move(candidate);
+      cleanup_.join(directory_, temporaryName_.c_str());
     }
   }
-  if (descriptor_ == -1) return statusFailed;
-  if (replacing && takeOverPermissions(descriptor_, earlier) != statusOk) {
-    discard();
+  if (descriptor_ == -1) {
+    failure_ = Failure::temporary;
     return statusFailed;
   }
-  replacedPath_ = std::move(file);
+  temporaryPath_ = joinedPath(place.directoryPath, temporaryName_);
+  replacedName_ = std::move(place.name);
+  if (replacing && takeOverPermissions(descriptor_, earlier) != statusOk) {
+    discard();
+    replacedName_.clear();
+    return statusFailed;
+  }
+  replacedPath_ = joinedPath(place.directoryPath, replacedName_);
+  failure_ = Failure::none;
   return statusOk;
 }
 
@@ -172,32 +325,66 @@ Status ReplacementFile::write(const void* bytes, std::size_t count) {
   return statusOk;
 }
 
+// A second descriptor on the temporary file stays open through the
+// rename: it tells, afterwards, what became of the file written. The first
+// is closed before the rename, so that every failure to write the file
+// keeps the earlier one.
 Status ReplacementFile::commit() {
+  failure_ = Failure::write;
   if (descriptor_ == -1) return statusFailed;
-  bool complete = !writeFailed_ && fsync(descriptor_) == 0;
+  Descriptor witness(fcntl(descriptor_, F_DUPFD_CLOEXEC, 0));
+  bool complete = witness.get() != -1 && !writeFailed_ && fsync(descriptor_) == 0;
   complete = close(descriptor_) == 0 && complete;
   descriptor_ = -1;
-  if (complete) {
-    const InterruptCleanup::Hold hold;
-    struct stat named;
-    const bool stillOurs = lstat(temporaryPath_.c_str(), &named) == 0 &&
-                           named.st_dev == device_ && named.st_ino == inode_;
-    if (!stillOurs) {
-      cleanup_.leave();
-      temporaryPath_.clear();  // not ours to remove
-      return statusFailed;
-    }
-    complete = std::rename(temporaryPath_.c_str(), replacedPath_.c_str()) == 0;
-    if (complete) {
-      cleanup_.leave();
-      temporaryPath_.clear();
-    }
-  }
   if (!complete) {
     discard();
     return statusFailed;
   }
-  return syncDirectory(directoryOf(replacedPath_));
+  {
+    const InterruptCleanup::Hold hold;
+    struct stat named;
+    const bool stillOurs =
+        fstatat(directory_, temporaryName_.c_str(), &named,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+        isFile(named, device_, inode_);
+    if (!stillOurs) {
+      cleanup_.leave();
+      temporaryPath_.clear();  // not ours to remove
+      temporaryName_.clear();
+      discard();
+      failure_ = Failure::temporarySwapped;
+      return statusFailed;
+    }
+    if (renameat(directory_, temporaryName_.c_str(), directory_,
+                 replacedName_.c_str()) != 0) {
+      discard();
+      return statusFailed;
+    }
+    cleanup_.leave();
+    temporaryPath_.clear();
+    temporaryName_.clear();
+  }
+  // The temporary name may have been swapped between the check above and
+  // the rename, which then put the swapped-in file in place. The name must
+  // lead to the file written, or that file must have no name left: a
+  // later replacement of the same file (another run's) took its place.
+  struct stat placed;
+  struct stat written;
+  const bool landed =
+      (fstatat(directory_, replacedName_.c_str(), &placed,
+               AT_SYMLINK_NOFOLLOW) == 0 &&
+       isFile(placed, device_, inode_)) ||
+      (fstat(witness.get(), &written) == 0 && written.st_nlink == 0);
+  if (!landed) {
+    closeDirectory();
+    failure_ = Failure::outputSwapped;
+    return statusFailed;
+  }
+  const Status synced = syncDirectory(directory_);
+  closeDirectory();
+  if (synced != statusOk) return statusFailed;
+  failure_ = Failure::none;
+  return statusOk;
 }
 
 void ReplacementFile::discard() {
@@ -205,14 +392,18 @@ void ReplacementFile::discard() {
     close(descriptor_);
     descriptor_ = -1;
   }
-  if (temporaryPath_.empty()) return;
-  const InterruptCleanup::Hold hold;
-  struct stat named;
-  if (lstat(temporaryPath_.c_str(), &named) == 0 && named.st_dev == device_ &&
-      named.st_ino == inode_)
-    unlink(temporaryPath_.c_str());
-  cleanup_.leave();
-  temporaryPath_.clear();
+  if (!temporaryName_.empty()) {
+    const InterruptCleanup::Hold hold;
+    struct stat named;
+    if (fstatat(directory_, temporaryName_.c_str(), &named,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+        isFile(named, device_, inode_))
+      unlinkat(directory_, temporaryName_.c_str(), 0);
+    cleanup_.leave();
+    temporaryPath_.clear();
+    temporaryName_.clear();
+  }
+  closeDirectory();
 }
 
 }  // namespace qv

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,13 +125,11 @@ TEST_F(ReplacementFileTest, TargetsThatCannotBeReplacedFailTheCreate) {
 // fails every later write and the commit; the earlier file stays.
 TEST_F(ReplacementFileTest, FailedWriteFailsTheCommit) {
   writeFileText(target, earlier);
+  const testing::FileSizeLimit limit(4096);
   ReplacementFile file;
   ASSERT_EQ(file.create(target), statusOk);
-  {
-    const testing::FileSizeLimit limit(4096);
-    EXPECT_EQ(writeText(file, std::string(4000, 'x')), statusOk);
-    EXPECT_EQ(writeText(file, std::string(200, 'x')), statusFailed);
-  }
+  EXPECT_EQ(writeText(file, std::string(4000, 'x')), statusOk);
+  EXPECT_EQ(writeText(file, std::string(200, 'x')), statusFailed);
   EXPECT_EQ(writeText(file, "more"), statusFailed) << "a gap in the file";
   EXPECT_EQ(file.commit(), statusFailed);
   EXPECT_EQ(readFileText(target), earlier);
@@ -152,6 +152,7 @@ TEST_F(ReplacementFileTest, SwappedTemporaryNameLeadsNowhere) {
 
   ASSERT_EQ(writeText(file, "new"), statusOk);
   EXPECT_EQ(file.commit(), statusFailed);
+  EXPECT_EQ(file.failure(), ReplacementFile::Failure::temporarySwapped);
   EXPECT_EQ(readFileText(victim), "victim");
   EXPECT_EQ(readFileText(target), earlier);
   EXPECT_EQ(readFileText(scratch.file("moved")), "new");
@@ -322,27 +323,205 @@ TEST_F(ReplacementFileTest, AnotherUsersLinkIsNotFollowed) {
   EXPECT_EQ(readFileText(victim), "");
 }
 
-// Each of the four signals removes the pending file and then ends the
-// process as the signal does; an ignored signal stays ignored, and after
-// the commit the signal's own action is back.
+// Two paths that a replacement would write at one place, whether a file is
+// there yet or not: spelled apart, through dot-dot, through links.
+TEST_F(ReplacementFileTest, PathsToOnePlace) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::create_directory(scratch.file("sub")));
+  ASSERT_EQ(symlink("X", scratch.file("LINK").c_str()), 0);
+  ASSERT_EQ(symlink("sub", scratch.file("DIRLINK").c_str()), 0);
+  struct Case {
+    const char* first;
+    const char* second;
+    bool one;
+  } cases[] = {
+      {"X", "./X", true},          {"sub/../X", "X", true},
+      {"LINK", "X", true},         {"DIRLINK/X", "sub/X", true},
+      {"DIRLINK/../X", "X", true},  // the link's own parent: the scratch
+      {"X", "Y", false},           {"sub/X", "X", false},
+      {"LINK", "sub/X", false},    {"sub", "sub/X", false},
+  };
+  for (const bool exists : {false, true}) {
+    if (exists) {
+      writeFileText(scratch.file("X"), earlier);
+      writeFileText(scratch.file("sub/X"), earlier);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+      EXPECT_EQ(replacesOnePlace(scratch.file(c.first), scratch.file(c.second)),
+                c.one);
+    }
+  }
+}
+
+// The rule for a link at the target holds for a link anywhere in the path:
+// another user's link to a directory, in a directory that others may write
+// into, would pick the directory to write in (here one only root may enter).
+// Links of the caller, of root or of the directory's owner are followed.
+TEST_F(ReplacementFileTest, AnotherUsersLinkInThePathIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a link another's";
+  namespace fs = std::filesystem;
+  const std::string secret = scratch.file("private/secret.qv2");
+  constexpr uid_t root = 0;
+  struct Case {
+    const char* what;
+    uid_t linkOwner;       // of the link "shared" to the directory
+    mode_t shared;         // the mode of the directory holding the links
+    bool ownersDirectory;  // it is the link owner's
+    const char* path;      // from the scratch directory
+    bool followed;
+  } cases[] = {
+      {"in a sticky directory", testing::otherUser, 01777, false,
+       "shared/secret.qv2", false},
+      {"in a directory open to all", testing::otherUser, 0777, false,
+       "shared/secret.qv2", false},
+      {"through root's link", testing::otherUser, 01777, false, "hop", false},
+      {"after a dot-dot", testing::otherUser, 01777, false,
+       "private/../shared/secret.qv2", false},
+      {"of the directory's owner", testing::otherUser, 0755, true,
+       "shared/secret.qv2", true},
+      {"of the caller", root, 01777, false, "hop", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+      fs::remove_all(entry.path());
+    ASSERT_TRUE(fs::create_directory(scratch.file("private")));
+    ASSERT_EQ(chmod(scratch.file("private").c_str(), 0700), 0);
+    writeFileText(secret, earlier);
+    ASSERT_EQ(symlink(scratch.file("private").c_str(),
+                      scratch.file("shared").c_str()), 0);
+    ASSERT_EQ(lchown(scratch.file("shared").c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(symlink("shared/secret.qv2", scratch.file("hop").c_str()), 0);
+    const uid_t owner = c.ownersDirectory ? testing::otherUser : 0;
+    ASSERT_EQ(chown(scratch.path().c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), c.shared), 0);
+
+    ReplacementFile file;
+    const Status created = file.create(scratch.file(c.path));
+    if (c.followed) {
+      ASSERT_EQ(created, statusOk);
+      ASSERT_EQ(writeText(file, "new"), statusOk);
+      ASSERT_EQ(file.commit(), statusOk);
+      EXPECT_EQ(readFileText(secret), "new");
+    } else {
+      EXPECT_EQ(created, statusFailed);
+      EXPECT_EQ(file.failure(), ReplacementFile::Failure::target);
+      EXPECT_EQ(readFileText(secret), earlier);
+    }
+    EXPECT_EQ(scratch.entries("private"), Names{"secret.qv2"});
+  }
+  ASSERT_EQ(chown(scratch.path().c_str(), 0, 0), 0);
+}
+
+// A file the caller may write, in a directory the caller may not write
+// into, cannot be replaced: there is no room beside it for the new file.
+// The failure says so, and where.
+TEST_F(ReplacementFileTest, DirectoryClosedToTheCallerIsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  writeFileText(target, earlier);
+  ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  const int status = testing::inChildProcess([&] {
+    if (!testing::becomeOrdinaryUser()) return 2;
+    ReplacementFile file;
+    if (file.create(target) != statusFailed) return 1;
+    if (file.failure() != ReplacementFile::Failure::temporary) return 3;
+    return file.directoryPath() == scratch.path().string() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFileText(target), earlier);
+  EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
+}
+
+// A name as long as the file system takes (255 bytes here) leaves no room
+// for the temporary's seven more bytes: the temporary is named after as
+// much of it as fits, cut between two characters.
+TEST_F(ReplacementFileTest, LongestNamesCanBeReplaced) {
+  const std::string accented = "\xC3\xA9";  // one character, two bytes
+  std::string mixed = "a";
+  while (mixed.size() < 255) mixed += accented;
+  struct Case {
+    std::string name;
+    std::size_t kept;  // bytes of the name at the head of the temporary's
+  } cases[] = {{std::string(248, 'n'), 248}, {std::string(249, 'n'), 248},
+               {std::string(254, 'n'), 248}, {std::string(255, 'n'), 248},
+               {mixed, 247}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    for (const bool existed : {true, false}) {
+      const std::string path = scratch.file(c.name);
+      std::filesystem::remove(path);
+      if (existed) writeFileText(path, earlier);
+      ReplacementFile file;
+      ASSERT_EQ(file.create(path), statusOk);
+      const std::string temporary =
+          std::filesystem::path(file.temporaryPath()).filename().string();
+      EXPECT_EQ(temporary.size(), c.kept + 7);
+      EXPECT_EQ(temporary.substr(0, c.kept + 1), c.name.substr(0, c.kept) + ".");
+      ASSERT_EQ(writeText(file, "new"), statusOk);
+      ASSERT_EQ(file.commit(), statusOk);
+      EXPECT_EQ(readFileText(path), "new");
+      EXPECT_EQ(scratch.entries(), Names{c.name});
+    }
+    std::filesystem::remove(scratch.file(c.name));
+  }
+}
+
+// Every signal whose default action ends the process, sent to it, removes
+// the pending files and then ends the process as the signal does. A crash
+// signal that the process raises itself (abort(), or a fault) removes
+// nothing: the crash goes on as it would have.
 TEST_F(ReplacementFileTest, InterruptRemovesThePendingFile) {
   writeFileText(target, earlier);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(signal);
+  struct Case {
+    int signal;
+    bool removed;
+  };
+  std::vector<Case> cases = {
+      {SIGINT, true},    {SIGTERM, true},   {SIGHUP, true},  {SIGPIPE, true},
+      {SIGQUIT, true},   {SIGUSR1, true},   {SIGUSR2, true}, {SIGALRM, true},
+      {SIGVTALRM, true}, {SIGPROF, true},   {SIGXCPU, true}, {SIGXFSZ, true},
+      {SIGIO, true},     {SIGPWR, true},    {SIGSTKFLT, true},
+      {SIGRTMIN, true},  {SIGRTMIN + 5, true}, {SIGRTMAX, true},
+      {SIGABRT, false},  {SIGSEGV, false},  {SIGBUS, false}, {SIGFPE, false},
+      {SIGILL, false},   {SIGTRAP, false},  {SIGSYS, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
     const int ended = testing::inChildProcess([&] {
       ReplacementFile first;
       ReplacementFile second;
       if (first.create(target) != statusOk ||
           second.create(target) != statusOk ||
           writeText(first, "new") != statusOk)
-        return 1;
-      raise(signal);
+        return 3;
+      raise(c.signal);
       return 2;
     });
-    EXPECT_EQ(ended, 128 + signal);
-    EXPECT_EQ(scratch.entries(), Names{"SITE.QV2"});
+    // A sanitizer's handler of a crash signal ends the process its own way,
+    // with status 1.
+    if (c.removed || ended != 1) {
+      EXPECT_EQ(ended, 128 + c.signal);
+    }
+    EXPECT_EQ(scratch.entries().size(), c.removed ? 1u : 3u);
     EXPECT_EQ(readFileText(target), earlier);
+    for (const std::string& name : scratch.entries())
+      if (name != "SITE.QV2") std::filesystem::remove(scratch.file(name));
   }
+
+  // A fault, the kernel's own crash signal.
+  const int faulted = testing::inChildProcess([&] {
+    ReplacementFile file;
+    if (file.create(target) != statusOk) return 3;
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return 3;
+    *static_cast<volatile char*>(page) = 1;
+    return 2;
+  });
+  EXPECT_TRUE(faulted == 128 + SIGSEGV || faulted == 1) << faulted;
+  EXPECT_EQ(scratch.entries().size(), 2u) << "removed after a crash";
+  for (const std::string& name : scratch.entries())
+    if (name != "SITE.QV2") std::filesystem::remove(scratch.file(name));
 
   const int ignored = testing::inChildProcess([&] {
     ::signal(SIGHUP, SIG_IGN);

@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/temporary_name.h"
 
@@ -41,6 +44,24 @@ bool moveOnto(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+// A replacement puts its file in the directory the path names, as the file
+// system resolves it, under the path's last name; links are not followed.
+bool replacesOnePlace(std::string_view first, std::string_view second) {
+  namespace fs = std::filesystem;
+  const auto place = [](std::string_view path, fs::path& where) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(filesystemPath(path), error);
+    if (error || !absolute.has_filename()) return false;
+    const fs::path directory = fs::weakly_canonical(absolute.parent_path(), error);
+    where = (error ? absolute.parent_path().lexically_normal() : directory) /
+            absolute.filename();
+    return true;
+  };
+  fs::path one;
+  fs::path other;
+  return place(first, one) && place(second, other) && one == other;
+}
+
 ReplacementFile::~ReplacementFile() { discard(); }
 
 // Windows refuses to write a read-only file, and the replacement refuses
@@ -48,9 +69,20 @@ ReplacementFile::~ReplacementFile() { discard(); }
 Status ReplacementFile::create(std::string_view targetPath) {
   discard();
   replacedPath_.clear();
+  directoryPath_.clear();
   writeFailed_ = false;
+  failure_ = Failure::target;
   if (targetPath.empty()) return statusFailed;
   const std::string target(targetPath);
+  // The directory for messages: C:\SITES for C:\SITES\OUT.json, but a
+  // root (C:\ or C:) whole.
+  const std::size_t separator = target.find_last_of("/\\:");
+  const bool root = separator != std::string::npos &&
+                    (separator == 0 || target[separator] == ':' ||
+                     target[separator - 1] == ':');
+  directoryPath_ = separator == std::string::npos
+                       ? std::string(1, '.')
+                       : target.substr(0, root ? separator + 1 : separator);
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
@@ -63,7 +95,10 @@ Status ReplacementFile::create(std::string_view targetPath) {
   TemporaryNames names(static_cast<unsigned>(_getpid()));
   const InterruptCleanup::Hold hold;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = names.next(target);
+    // A name of the file system holds at most 255 characters, each of one
+    // byte or more in the program's code page.
+    std::string candidate = names.next(target, 255);
+    if (candidate.empty()) break;
     descriptor_ =
         _open(candidate.c_str(),
               _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
@@ -72,10 +107,12 @@ Status ReplacementFile::create(std::string_view targetPath) {
       temporaryPath_ = std::move(candidate);
       replacedPath_ = target;
       cleanup_.join(temporaryPath_.c_str(), &descriptor_);
+      failure_ = Failure::none;
       return statusOk;
     }
     if (errno != EEXIST) break;
   }
+  failure_ = Failure::temporary;
   return statusFailed;
 }
 
@@ -100,6 +137,7 @@ Status ReplacementFile::write(const void* bytes, std::size_t count) {
 // _commit flushes the file's data to the disk (FlushFileBuffers).
 Status ReplacementFile::commit() {
   const InterruptCleanup::Hold hold;
+  failure_ = Failure::write;
   if (descriptor_ == -1) return statusFailed;
   bool complete = !writeFailed_ && _commit(descriptor_) == 0;
   complete = _close(descriptor_) == 0 && complete;
@@ -108,6 +146,7 @@ Status ReplacementFile::commit() {
   if (!complete) _unlink(temporaryPath_.c_str());
   cleanup_.leave();
   temporaryPath_.clear();
+  if (complete) failure_ = Failure::none;
   return complete ? statusOk : statusFailed;
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/filesystem_path.h"
+
 namespace qv {
 
 namespace {
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 // without the separator there. On POSIX the separator stays: "site.txt/"
 // names no file.
 fs::path comparable(const char* name) {
-  fs::path path(name);
+  fs::path path = filesystemPath(name);
   if constexpr (fs::path::preferred_separator == '\\') {
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   }

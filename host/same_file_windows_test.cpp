@@ -22,6 +22,12 @@ TEST(SameFile, ComparesFilesNotSpellings) {
   testing::writeFileText(scratch.file("sites/copy.txt"), "same bytes");
   ASSERT_NE(CreateHardLinkA(scratch.file("hard.txt").c_str(), file.c_str(),
                             nullptr), 0);
+  // A folder named outside the ANSI code page, in UTF-8 as the programs
+  // get it: std::filesystem must not see another name.
+  const std::string folder = scratch.path().string() + "\\\xC5\x81\xC3\xB3" "d\xC5\xBA S\xC3\xBC" "d";
+  ASSERT_NE(CreateDirectoryA(folder.c_str(), nullptr), 0);
+  const std::string named = folder + "\\site.txt";
+  testing::writeFileText(named, "same bytes");
 
   std::string upper = file;
   for (char& c : upper) {
@@ -37,6 +43,9 @@ TEST(SameFile, ComparesFilesNotSpellings) {
       {file, scratch.file("sites\\..\\sites\\.\\site.txt"), true},
       {file, scratch.file("hard.txt"), true},
       {scratch.file("sites"), scratch.file("SITES\\"), true},
+      {named, named, true},
+      {named, folder + "\\..\\sites\\..\\" + folder.substr(folder.rfind('\\') + 1) + "\\SITE.TXT", true},
+      {named, file, false},
       {file, scratch.file("sites/copy.txt"), false},
       {file, scratch.file("sites"), false},
       {file, scratch.file("sites/missing"), false},

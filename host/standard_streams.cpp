@@ -24,4 +24,9 @@ Status openStandardStreams(ClosedOutput closedOutput) {
   return statusOk;
 }
 
+// POSIX streams carry bytes unchanged, and a terminal shows them in the
+// user's locale.
+void useBinaryDataStreams() {}
+void useUtf8Console() {}
+
 }  // namespace qv

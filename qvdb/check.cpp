@@ -199,6 +199,46 @@ const char* roleKey(RecordRole role) {
   return "?";
 }
 
+// A file of a megabyte can hold 174762 empty records, and a damaged one as
+// many read errors: listed one by one, they made a report forty times the
+// size of the file. The reports list the first and the last of them and
+// count the ones between, so that they stay small whatever the file holds.
+// An ordinary file has six records at most and no error; a damaged one a
+// few more of each, all of them listed.
+constexpr std::size_t listedFirstRecords = 48;
+constexpr std::size_t listedLastRecords = 16;
+constexpr std::size_t listedProblems = 50;
+constexpr std::size_t listedDamagedSpans = 50;
+
+// The records that a report leaves out: those between the first and the
+// last it lists.
+struct RecordsLeftOut {
+  std::size_t first = 0;  // index in walk.records
+  std::size_t count = 0;
+  std::size_t offset = 0;  // of the first
+  std::size_t end = 0;     // of the last
+  std::size_t failing = 0;  // whose check word fails
+};
+
+RecordsLeftOut recordsLeftOut(const FileWalk& walk) {
+  RecordsLeftOut left;
+  const std::size_t size = walk.records.size();
+  if (size <= listedFirstRecords + listedLastRecords) return left;
+  left.first = listedFirstRecords;
+  left.count = size - listedFirstRecords - listedLastRecords;
+  left.offset = walk.records[left.first].offset;
+  left.end = walk.records[left.first + left.count - 1].end();
+  for (std::size_t i = left.first; i < left.first + left.count; ++i)
+    if (!walk.records[i].checkHolds()) ++left.failing;
+  return left;
+}
+
+std::string leftOutLine(const RecordsLeftOut& left) {
+  return std::to_string(left.count) + " more records from offset " +
+         std::to_string(left.offset) + " to " + std::to_string(left.end) + " not listed, " +
+         std::to_string(left.failing) + " of them with a check word that fails\n";
+}
+
 std::string recordLine(const WalkedRecord& record) {
   std::string line = "record at offset " + std::to_string(record.offset) + ": " +
                      roleName(record.role);
@@ -237,7 +277,14 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
   text += walk.version == 0 ? std::string("version unknown")
                             : "version " + std::to_string(walk.version);
   text += "\n";
-  for (const WalkedRecord& record : walk.records) {
+  const RecordsLeftOut left = recordsLeftOut(walk);
+  for (std::size_t i = 0; i < walk.records.size(); ++i) {
+    if (left.count > 0 && i == left.first) {
+      text += leftOutLine(left);
+      i += left.count - 1;
+      continue;
+    }
+    const WalkedRecord& record = walk.records[i];
     text += recordLine(record);
     if (record.role == RecordRole::header && walk.headerSound && record.checkHolds()) {
       text += "  " + std::to_string(walk.subscriberCount) + " subscribers of " +
@@ -254,10 +301,16 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
     if (record.role == RecordRole::leadingTag || record.role == RecordRole::trailingTag)
       text += "  " + hexBytes(record.data.data(), record.data.size()) + "\n";
   }
-  for (const DamagedSpan& span : walk.damaged)
-    text += "damaged bytes from offset " + std::to_string(span.offset) + " to " +
-            std::to_string(span.end) + "\n";
-  for (const Problem& problem : walk.problems) text += "error: " + problem.text + "\n";
+  for (std::size_t i = 0; i < std::min(walk.damaged.size(), listedDamagedSpans); ++i)
+    text += "damaged bytes from offset " + std::to_string(walk.damaged[i].offset) + " to " +
+            std::to_string(walk.damaged[i].end) + "\n";
+  if (walk.damaged.size() > listedDamagedSpans)
+    text += std::to_string(walk.damaged.size() - listedDamagedSpans) +
+            " more runs of damaged bytes not listed\n";
+  for (std::size_t i = 0; i < std::min(walk.problems.size(), listedProblems); ++i)
+    text += "error: " + walk.problems[i].text + "\n";
+  if (walk.problems.size() > listedProblems)
+    text += std::to_string(walk.problems.size() - listedProblems) + " more errors not listed\n";
   for (const Finding& finding : report.findings) text += "finding: " + finding.text + "\n";
   if (!walk.readable())
     text += "the file does not read\n";
@@ -288,7 +341,10 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
     document["profileCount"] = nullptr;
   }
   Json records = Json::array();
-  for (const WalkedRecord& record : walk.records) {
+  const RecordsLeftOut left = recordsLeftOut(walk);
+  for (std::size_t i = 0; i < walk.records.size(); ++i) {
+    if (left.count > 0 && i == left.first) i += left.count;
+    const WalkedRecord& record = walk.records[i];
     Json entry;
     entry["offset"] = record.offset;
     entry["role"] = roleKey(record.role);
@@ -315,14 +371,25 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
     records.push_back(entry);
   }
   document["records"] = records;
+  // What the lists leave out, only where they leave something out: the
+  // report of an ordinary file has none of these members.
+  if (left.count > 0)
+    document["recordsNotListed"] = Json{{"after", left.first},      {"count", left.count},
+                                        {"offset", left.offset},    {"end", left.end},
+                                        {"checkWordFails", left.failing}};
   Json damaged = Json::array();
-  for (const DamagedSpan& span : walk.damaged)
-    damaged.push_back(Json{{"offset", span.offset}, {"end", span.end}});
+  for (std::size_t i = 0; i < std::min(walk.damaged.size(), listedDamagedSpans); ++i)
+    damaged.push_back(Json{{"offset", walk.damaged[i].offset}, {"end", walk.damaged[i].end}});
   document["damaged"] = damaged;
+  if (walk.damaged.size() > listedDamagedSpans)
+    document["damagedNotListed"] = walk.damaged.size() - listedDamagedSpans;
   Json problems = Json::array();
-  for (const Problem& problem : walk.problems)
-    problems.push_back(Json{{"offset", problem.offset}, {"message", problem.text}});
+  for (std::size_t i = 0; i < std::min(walk.problems.size(), listedProblems); ++i)
+    problems.push_back(
+        Json{{"offset", walk.problems[i].offset}, {"message", walk.problems[i].text}});
   document["problems"] = problems;
+  if (walk.problems.size() > listedProblems)
+    document["problemsNotListed"] = walk.problems.size() - listedProblems;
   Json findings = Json::array();
   for (const Finding& finding : report.findings)
     findings.push_back(

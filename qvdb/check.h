@@ -29,7 +29,9 @@ struct CheckReport {
 CheckReport checkDatabaseFile(ByteView file);
 
 // The report as text, one statement a line: what the file is, record by
-// record, then each problem and each finding.
+// record, then each problem and each finding. A file of very many records
+// or errors gets the first and the last of them and a count of the others
+// (see check.cpp), so that the report stays small.
 std::string checkReportText(const CheckReport& report, std::string_view fileName);
 
 // The same report as a JSON document with a fixed key order.

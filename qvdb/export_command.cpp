@@ -57,18 +57,8 @@ int runExportCommand(const ExportOptions& options, std::FILE* out, std::FILE* er
   if (readDatabaseBytes(input.bytes, *database) != statusOk)
     return reportFailure(err, options.input, "the file does not read");
 
-  std::string data = options.format == "csv" ? csvOf(database->tables, options.table)
-                                             : exchange::exportJson(database->tables);
-#ifdef _WIN32
-  // The standard output of a Windows program is a text stream that turns
-  // each line feed into CR LF: the CSV's own CR LF would become CR CR LF.
-  if (options.output.empty() && options.format == "csv") {
-    std::string lines;
-    for (std::size_t i = 0; i < data.size(); ++i)
-      if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')) lines += data[i];
-    data = std::move(lines);
-  }
-#endif
+  const std::string data = options.format == "csv" ? csvOf(database->tables, options.table)
+                                                   : exchange::exportJson(database->tables);
   if (writeOutput(options.output, data, input, out, why) != statusOk)
     return reportFailure(err, options.output.empty() ? "-" : options.output, why);
   return exitSuccess;

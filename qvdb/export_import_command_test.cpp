@@ -117,12 +117,12 @@ TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
             "qvdb: TARGET.QV2: not written: 2 errors\n");
   EXPECT_EQ(testing::readFileBytes(dir.file("TARGET.QV2")), earlier);
 
-  put("s.csv", "number,profile\r\n12a,1\r\n7,9\r\n");
+  put("s.csv", "number,profile\r\n12a,1\r\n'7,9\r\n");
   const testing::ProgramResult csv = run({"import", "--subscribers", "s.csv", "-o", "TARGET.QV2"});
   EXPECT_EQ(csv.exitStatus, 1);
   EXPECT_EQ(csv.standardError,
             "s.csv:2:1: a subscriber number is 1 to 5 digits, not \"12a\"\n"
-            "s.csv:3:3: profile 9 is not in the profile table, which has profiles 1 to 1\n"
+            "s.csv:3:4: profile 9 is not in the profile table, which has profiles 1 to 1\n"
             "qvdb: TARGET.QV2: not written: 2 errors\n");
   EXPECT_EQ(testing::readFileBytes(dir.file("TARGET.QV2")), earlier);
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -131,7 +131,7 @@ TEST_F(QvdbExchange, BadInputIsReportedInFullAndNothingIsWritten) {
 }
 
 TEST_F(QvdbExchange, CsvWithoutBaseMakesANewDatabaseNamedAfterItsFile) {
-  put("s.csv", "number,enabled\n=\"042\",yes\n7,no\n");
+  put("s.csv", "number,enabled\n=\"042\",yes\n'7,no\n");
   const testing::ProgramResult result =
       run({"import", "--subscribers", "s.csv", "-o", "north2.qv2"});
   EXPECT_EQ(result.exitStatus, 0);

@@ -12,6 +12,7 @@
 #include "db/database_name.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "host/filesystem_path.h"
 #include "host/same_file.h"
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
@@ -99,7 +100,7 @@ int runImportCommand(const ImportOptions& options, std::FILE*, std::FILE* err) {
     } else {
       // A new database, named as upconv names one: after the file it goes to.
       const std::string name =
-          databaseNameOf(std::filesystem::path(options.output).stem().string());
+          databaseNameOf(hostPathOf(filesystemPath(options.output).stem()));
       std::memset(database->tables.config.systemName, 0, sizeof database->tables.config.systemName);
       std::memcpy(database->tables.config.systemName, name.data(), name.size());
     }

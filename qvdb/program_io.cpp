@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "host/dos_path.h"
+#include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
 #include "qvdb/exit_status.h"
@@ -20,11 +21,12 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
   // Only a regular file is read: opening a named pipe would wait for a
   // writer, and reading a device need never end.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(input.hostPath, error)) {
+  const std::filesystem::path file = filesystemPath(input.hostPath);
+  if (!std::filesystem::is_regular_file(file, error)) {
     why = "not a regular file";
     return statusFailed;
   }
-  const std::uintmax_t size = std::filesystem::file_size(input.hostPath, error);
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error || size > maxInputSize) {
     why = error ? "cannot read the file"
                 : "larger than any database file (" + std::to_string(size) + " bytes)";
@@ -57,13 +59,27 @@ Status readInput(std::string_view typedPath, InputFile& input, std::string& why)
 namespace {
 
 // Every byte goes through the descriptor that created the temporary file;
-// its name is never opened again.
-Status replaceFile(const std::string& path, std::string_view data) {
+// its name is never opened again. On failure why says what went wrong.
+Status replaceFile(const std::string& path, std::string_view data, std::string& why) {
   ReplacementFile replacement;
-  if (replacement.create(path) != statusOk ||
-      replacement.write(data.data(), data.size()) != statusOk)
-    return statusFailed;
-  return replacement.commit();
+  if (replacement.create(path) == statusOk &&
+      replacement.write(data.data(), data.size()) == statusOk &&
+      replacement.commit() == statusOk)
+    return statusOk;
+  switch (replacement.failure()) {
+    case ReplacementFile::Failure::temporary:
+      // The shell's > writes over such a file in place; a replacement
+      // needs to create its new file beside it, which this directory
+      // does not allow.
+      why = "cannot create a temporary file in " + replacement.directoryPath();
+      break;
+    case ReplacementFile::Failure::outputSwapped:
+      why = "replaced during the rename by a file this run did not write";
+      break;
+    default:
+      why = "cannot write the file";
+  }
+  return statusFailed;
 }
 
 }  // namespace
@@ -82,11 +98,7 @@ Status writeOutput(const std::string& outputPath, std::string_view data,
     why = "is the input file; refusing to write over it";
     return statusFailed;
   }
-  if (replaceFile(outputPath, data) != statusOk) {
-    why = "cannot write the file";
-    return statusFailed;
-  }
-  return statusOk;
+  return replaceFile(outputPath, data, why);
 }
 
 void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {

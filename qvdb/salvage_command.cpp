@@ -1,11 +1,9 @@
 #include "qvdb/salvage_command.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <CLI/CLI.hpp>
 
 #include "exchange/csv_tables.h"
+#include "host/replacement_file.h"
 #include "host/same_file.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
@@ -15,31 +13,12 @@ namespace qv::qvdb {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The file a write to path replaces, as an absolute path: the end of a chain
-// of symbolic links (a dangling one included), in its directory with every
-// link and dot resolved. The path as it stands when that cannot be found.
-fs::path replacedFile(const std::string& path) {
-  std::error_code error;
-  fs::path file = fs::absolute(path, error);
-  if (error) return path;
-  for (int followed = 0; followed < 40 && fs::is_symlink(fs::symlink_status(file, error));
-       ++followed) {
-    const fs::path target = fs::read_symlink(file, error);
-    if (error) break;
-    file = target.is_absolute() ? target : file.parent_path() / target;
-  }
-  const fs::path resolved = fs::weakly_canonical(file, error);
-  return error ? file.lexically_normal() : resolved;
-}
-
 // Whether writing both paths would replace one file: by identity when both
 // exist, else by where a write would go, so that two new files of one name
 // are not written one over the other.
 bool sameOutput(const std::string& first, const std::string& second) {
   return first == second || isSameFile(first.c_str(), second.c_str()) ||
-         replacedFile(first) == replacedFile(second);
+         replacesOnePlace(first, second);
 }
 
 }  // namespace

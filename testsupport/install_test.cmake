@@ -1,7 +1,8 @@
 # cmake -DBUILD_DIR=DIR -DPREFIX=DIR -DWORK_DIR=DIR -DSAMPLE=FILE
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
-# three programs, their manual pages and the license arrive, laid out as the
+# three programs, their manual pages and the license (on Windows also the
+# README and the sample image) arrive, laid out as the
 # packages have them. Then runs the installed programs, and nothing from the
 # build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
@@ -19,7 +20,7 @@ list(SORT installed)
 if(SUFFIX STREQUAL ".exe")
   # One folder, as the zip has it; the pages as HTML.
   set(bin "")
-  set(expected LICENSE-mingw-w64.txt LICENSE.txt README.txt dblist.exe
+  set(expected LICENSE-mingw-w64.txt LICENSE.txt README.txt SAMPLE.410 dblist.exe
       dblist.html qvdb.exe qvdb.html upconv.exe upconv.html)
 else()
   set(bin bin/)

@@ -144,8 +144,9 @@ inline std::string drain(int fd) {
 // How a program is started: where, and for the fault tests under what.
 struct Conditions {
   std::string workDir;
-  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write past it fails with
-  // EFBIG as on a full disk instead of killing the program.
+  // RLIMIT_FSIZE in bytes, with SIGXFSZ at its default action as under a
+  // shell's ulimit -f: the program must turn a write past the limit into
+  // a failed write itself, or the signal ends it.
   std::optional<rlim_t> fileSizeLimit;
   // Start with descriptors 0, 1 and 2 closed; nothing is collected then.
   bool standardStreamsClosed = false;

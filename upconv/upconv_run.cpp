@@ -10,6 +10,7 @@
 #include "db/record_stream.h"
 #include "db/status.h"
 #include "host/dos_path.h"
+#include "host/filesystem_path.h"
 #include "host/replacement_buffer.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
@@ -28,7 +29,7 @@ Status loadImage(const char* typedPath, LegacyImage& image,
                  std::string& hostPath) {
   if (resolveTypedPath(typedPath, hostPath) != statusOk) return statusFailed;
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(hostPath, ignored)) return statusFailed;
+  if (!std::filesystem::is_regular_file(filesystemPath(hostPath), ignored)) return statusFailed;
   std::FILE* file = std::fopen(hostPath.c_str(), "rb");
   if (file == nullptr) return statusFailed;
   // Unbuffered, the image goes straight into its buffer with one call.

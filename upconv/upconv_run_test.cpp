@@ -197,9 +197,14 @@ TEST_F(UpconvProgram, DatabaseNameIsTheLeadingLettersUpperCased) {
   }
 }
 
+// A Windows command line is UTF-16 text, which reaches the program as
+// UTF-8: there a byte that is no UTF-8, as 0xFF, cannot be an argument.
 TEST_F(UpconvProgram, NameThatDoesNotBeginWithALetterIsAnError) {
-  const char* cases[] = {"9abc", "-x", "\xC3\xA9t\xC3\xA9", "\xFF", "",
-                         " abc", "_site"};
+  const char* cases[] = {"9abc", "-x", "\xC3\xA9t\xC3\xA9", "", " abc", "_site",
+#ifndef _WIN32
+                         "\xFF",
+#endif
+  };
   writeImage("IMAGE.410", sample);
   for (const char* argument : cases) {
     SCOPED_TRACE(argument);

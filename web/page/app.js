@@ -21,6 +21,12 @@
   // as its Latin-1 character rather than being dropped.
   const textOf = (bytes) => new TextDecoder("iso-8859-1").decode(bytes);
 
+  // Why something stopped, in words. A JavaScript error has its message; a
+  // value thrown from the module's code (a WebAssembly exception, a number)
+  // has none, and "undefined" would tell a user nothing.
+  const reasonOf = (error) =>
+    error instanceof Error && error.message ? error.message : "an internal error in the converter";
+
   function element(tag, text, className) {
     const node = document.createElement(tag);
     if (text !== undefined) node.textContent = text;
@@ -267,7 +273,7 @@
       // The module stopped (it never should): say so rather than show the
       // results of the file before.
       $("results").hidden = true;
-      status.textContent = `The converter stopped on ${name}: ${error.message}. Reload the page to go on.`;
+      status.textContent = `The converter stopped on ${name}: ${reasonOf(error)}. Reload the page to go on.`;
     };
     let kind;
     try {
@@ -300,11 +306,28 @@
     return qv.HEAPU8.slice(address, address + qv._qvweb_sample_image_size());
   };
 
+  // A file larger than qvdb reads is refused by its size, as qvdb refuses
+  // it, before a byte of it is read: read whole, a file of gigabytes would
+  // hold the page for a minute and take gigabytes of memory. No QV-410
+  // image or database file comes near the bound. The results of the file
+  // before go, so that they are not taken for this one's.
+  function refuse(file) {
+    lastFile = null;
+    const current = ++session;
+    $("results").hidden = true;
+    status.textContent = `${file.name}: larger than any database file (${file.size} bytes).`;
+    document.body.dataset.session = String(current);
+  }
+
   async function openFile(file) {
+    if (file.size > qv._qvweb_max_input_size()) {
+      refuse(file);
+      return;
+    }
     try {
       open(file.name, new Uint8Array(await file.arrayBuffer()));
     } catch (error) {
-      status.textContent = `${file.name} could not be read: ${error.message}`;
+      status.textContent = `${file.name} could not be read: ${reasonOf(error)}`;
     }
   }
 

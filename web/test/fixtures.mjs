@@ -47,16 +47,21 @@ export function filesIn(directory, except = []) {
 const wholeSecond = () => Math.floor(Date.now() / 1000);
 
 // Runs the commands in order in a fresh directory holding the input, and
-// stops after one that fails, as the page does. Then, when databaseFile is
-// given, qvdb checks it and exports it as JSON and, when that succeeds, each
-// table as CSV, as the page does; what an export writes to its standard
-// output is kept under the name the page gives it. upconv stamps the
+// stops after one that fails, as the page does; as the page does, an image
+// leaves the directory once upconv has read it, and the files left there
+// are the outputs. Then, when databaseFile is given, qvdb checks it and
+// exports it as JSON and, when that succeeds, each table as CSV, with "--"
+// before the file's name, as the page does; what an export writes to its
+// standard output is kept under the name the page gives it. upconv stamps the
 // database with the current second: the runs are repeated until they fall
-// within one second, which the page is then given as its clock.
-export function runNative(inputPath, commands, databaseFile) {
+// within one second, which the page is then given as its clock. The input
+// is stored under storedName: the page keeps a database file under the DOS
+// name that dblist derives from its name (--VERSIO.QV2 for --version.QV2).
+export function runNative(inputPath, commands, databaseFile, storedName = basename(inputPath)) {
   for (let attempt = 0; attempt < 5; ++attempt) {
     const directory = temporaryDirectory("native");
-    copyFileSync(inputPath, join(directory, basename(inputPath)));
+    const input = join(directory, storedName);
+    copyFileSync(inputPath, input);
     const second = wholeSecond();
     const runs = [];
     const execute = ([program, ...args]) => {
@@ -65,19 +70,25 @@ export function runNative(inputPath, commands, databaseFile) {
       runs.push({ command: [program, ...args].join(" "), messages: run.stderr.toString("latin1"), status: run.status });
       return run;
     };
+    let inputKept = true;
     for (const command of commands) {
-      if (execute(command).status !== 0) break;
+      const status = execute(command).status;
+      if (command[0] === "upconv") {
+        rmSync(input);
+        inputKept = false;
+      }
+      if (status !== 0) break;
     }
-    const outputs = filesIn(directory, [basename(inputPath)]);
+    const outputs = filesIn(directory, inputKept ? [storedName] : []);
     let checkReport = null;
     if (databaseFile) {
-      checkReport = execute(["qvdb", "check", databaseFile]).stdout.toString("latin1");
+      checkReport = execute(["qvdb", "check", "--", databaseFile]).stdout.toString("latin1");
       const name = databaseFile.replace(/\.[^.]*$/, "");
-      const json = execute(["qvdb", "export", databaseFile]);
+      const json = execute(["qvdb", "export", "--", databaseFile]);
       if (json.status === 0) {
         outputs[`${name}.json`] = json.stdout;
         for (const table of ["subscribers", "profiles", "prefixes"]) {
-          const csv = execute(["qvdb", "export", databaseFile, "--format", "csv", "--table", table]);
+          const csv = execute(["qvdb", "export", "--format", "csv", "--table", table, "--", databaseFile]);
           if (csv.status === 0) outputs[`${name}-${table}.csv`] = csv.stdout;
         }
       }

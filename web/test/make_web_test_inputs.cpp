@@ -1,6 +1,7 @@
 // Writes the files the browser tests open in the page, into the directory
 // named on the command line: database files of both versions, a full one,
-// damaged ones and an empty one, and QV-410 images full and short. Each is
+// damaged ones and an empty one, QV-410 images full and short, and files
+// under names that a program could take for something else. Each is
 // made by the library's own writer or the tests' image builder; the damage
 // is done to the bytes afterwards.
 #include <cstdio>
@@ -63,5 +64,12 @@ int main(int argc, char** argv) {
   const LegacyImage full = testing::fullLegacyImage();
   testing::writeFileBytes(file("FULL.410"), Bytes(full.begin(), full.end()));
   testing::writeFileBytes(file("SHORT.410"), Bytes(full.begin(), full.begin() + 7810));
+
+  // Names a careless program would misread: options, and images named
+  // like the listing of their own database.
+  testing::writeFileBytes(file("-x.QV2"), small);
+  testing::writeFileBytes(file("--version.QV2"), small);
+  testing::writeFileBytes(file("SITE.TXT"), Bytes(full.begin(), full.end()));
+  testing::writeFileBytes(file("site.txt"), Bytes(full.begin(), full.end()));
   return 0;
 }

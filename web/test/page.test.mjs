@@ -3,7 +3,9 @@
 // without a noticeable stall on a full database. Keeps a screenshot of the
 // loaded sample for a person to look at.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  closeSync, ftruncateSync, mkdirSync, openSync, readFileSync, rmSync, statSync, writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchBrowser } from "./browser.mjs";
@@ -221,6 +223,47 @@ test("a file dropped on the page opens like a chosen one", async () => {
   await waitForSession(page, 0);
   assert.equal(await page.$eval("#results-heading", (e) => e.textContent), "small.qv2: database file");
   assert.match(await page.$eval("#transcripts", (e) => e.textContent), /Conversion completed: SMALL\.TXT/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a file larger than qvdb reads is refused by its size, unread", async () => {
+  const { page, problems } = await openPage(chromium.browser);
+  const bound = 1 << 20;  // qvdb's bound on its input
+  // Sparse files: only their size is real, so a huge one costs nothing
+  // unless the page reads it.
+  const directory = temporaryDirectory("large");
+  const cases = [
+    { name: "BOUND.QV2", size: bound, refused: false },
+    { name: "ABOVE.QV2", size: bound + 1, refused: true },
+    { name: "HUGE.410", size: 1900 * 1000 * 1000, refused: true },
+  ];
+  try {
+    for (const c of cases) {
+      const path = join(directory, c.name);
+      const descriptor = openSync(path, "w");
+      ftruncateSync(descriptor, c.size);
+      closeSync(descriptor);
+      // The results of a file that opens come first: a refused file must
+      // not leave them standing as if they were its own.
+      await chooseFile(page, join(inputs, "SMALL.QV2"));
+      const started = Date.now();
+      await chooseFile(page, path);
+      const took = Date.now() - started;
+      const shown = await page.$eval("#status", (e) => e.textContent);
+      const results = await page.$eval("#results", (e) => !e.hidden);
+      if (c.refused) {
+        assert.equal(shown, `${c.name}: larger than any database file (${c.size} bytes).`);
+        assert.equal(results, false, `${c.name}: the results of the file before are shown`);
+        assert.ok(took < 5000, `${c.name}: refused after ${took} ms`);
+      } else {
+        assert.match(shown, new RegExp(`^Opened ${c.name} \\(${c.size} bytes\\)`));
+        assert.equal(results, true);
+      }
+    }
+  } finally {
+    rmSync(directory, { recursive: true, force: true });
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,6 +1,6 @@
 // Drives the page as a user does: opens it from the disk, chooses a file,
 // reads what it shows and downloads what it offers.
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { pagePath } from "./fixtures.mjs";
@@ -78,24 +78,45 @@ export function shownRuns(page) {
   }));
 }
 
-async function waitForFile(path) {
-  for (let i = 0; i < 200; ++i) {
-    if (existsSync(path)) return readFileSync(path);
-    await new Promise((done) => setTimeout(done, 25));
-  }
-  throw new Error(`no download ${path}`);
-}
-
 // Clicks every download button and returns the files, by name, as the
-// browser saved them into directory.
+// browser saved them into directory. A file is read once the browser says
+// its download completed: the file is there, empty, before its bytes are.
+// Under load headless Chromium now and then starts no download at all for
+// a click that the page handled (its link was clicked); such a click is
+// repeated, at most twice.
 export async function downloadAll(page, directory) {
   const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: directory });
+  await cdp.send("Browser.setDownloadBehavior",
+    { behavior: "allow", downloadPath: directory, eventsEnabled: true });
+  const events = [];
+  let wake = () => {};
+  const record = (event) => { events.push(event); wake(); };
+  cdp.on("Browser.downloadWillBegin", record);
+  cdp.on("Browser.downloadProgress", record);
+  const eventFor = (test, milliseconds) => new Promise((resolve) => {
+    const look = () => {
+      const found = events.find(test);
+      if (found) resolve(found);
+      return found;
+    };
+    if (look()) return;
+    const timer = setTimeout(() => resolve(null), milliseconds);
+    wake = () => { if (look()) clearTimeout(timer); };
+  });
   const names = await page.$$eval("#downloads button", (buttons) => buttons.map((b) => b.dataset.file));
   const files = {};
   for (const name of names) {
-    await page.click(`#downloads button[data-file="${name}"]`);
-    files[name] = await waitForFile(join(directory, name));
+    let begun = null;
+    for (let attempt = 0; attempt < 3 && !begun; ++attempt) {
+      await page.click(`#downloads button[data-file="${name}"]`);
+      begun = await eventFor((e) => e.suggestedFilename === name && !e.claimed, 5000);
+    }
+    if (!begun) throw new Error(`no download ${name}`);
+    begun.claimed = true;
+    const end = await eventFor((e) => e.guid === begun.guid && e.state !== undefined
+      && e.state !== "inProgress", 10000);
+    if (end?.state !== "completed") throw new Error(`download ${name}: ${end?.state ?? "no end"}`);
+    files[name] = readFileSync(join(directory, name));
   }
   await cdp.detach();
   if (readdirSync(directory).length !== names.length) throw new Error("unexpected downloads");

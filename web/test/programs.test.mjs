@@ -12,7 +12,8 @@ import {
   chooseFile, downloadAll, openPage, shownCheckReport, shownListing, shownRuns,
 } from "./page_driver.mjs";
 
-// database: the file qvdb checks and exports after the other runs.
+// database: the file qvdb checks and exports after the other runs; stored:
+// the name the input is kept under, when not its own.
 const cases = [
   { file: "SAMPLE.410", databaseName: "sample", database: "SAMPLE.QV2",
     commands: [["upconv", "SAMPLE.410", "sample"], ["dblist", "SAMPLE.QV2"]] },
@@ -27,6 +28,15 @@ const cases = [
   { file: "DAMAGED.QV2", database: "DAMAGED.QV2", commands: [["dblist", "DAMAGED.QV2"]] },
   { file: "CUT.QV2", database: "CUT.QV2", commands: [["dblist", "CUT.QV2"]] },
   { file: "EMPTY.QV2", database: "EMPTY.QV2", commands: [["dblist", "EMPTY.QV2"]] },
+  // A name that begins with a dash is a file to every program.
+  { file: "-x.QV2", database: "-X.QV2", commands: [["dblist", "-x.QV2"]] },
+  { file: "--version.QV2", stored: "--VERSIO.QV2", database: "--VERSIO.QV2",
+    commands: [["dblist", "--version.QV2"]] },
+  // An image named like the listing that its database gets.
+  { file: "SITE.TXT", database: "SITE.QV2",
+    commands: [["upconv", "SITE.TXT", "SITE"], ["dblist", "SITE.QV2"]] },
+  { file: "site.txt", database: "SITE.QV2",
+    commands: [["upconv", "site.txt", "site"], ["dblist", "SITE.QV2"]] },
 ];
 
 let inputs;
@@ -48,7 +58,7 @@ for (const c of cases) {
   const label = `${c.commands.map((command) => command.join(" ")).join(", then ")}`;
   test(label, async () => {
     const { page } = session;
-    const expected = runNative(join(inputs, c.file), c.commands, c.database);
+    const expected = runNative(join(inputs, c.file), c.commands, c.database, c.stored);
     await chooseFile(page, join(inputs, c.file),
       { databaseName: c.databaseName ?? "", second: expected.second });
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "qvdb/program_io.h"
 #include "upconv/sample_image.h"
 #include "web/wasm/web_session.h"
 
@@ -78,6 +79,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* qvweb_output_data(int index) {
 }
 EMSCRIPTEN_KEEPALIVE std::size_t qvweb_output_size(int index) {
   return session.outputs.at(static_cast<std::size_t>(index)).bytes.size();
+}
+
+// The largest file qvdb reads; the page refuses a larger one unread.
+EMSCRIPTEN_KEEPALIVE double qvweb_max_input_size() {
+  return static_cast<double>(qv::qvdb::maxInputSize);
 }
 
 // The bundled QV-410 sample image, legacyImageSize bytes.

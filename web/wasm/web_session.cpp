@@ -149,11 +149,17 @@ SessionResult runSession(const std::string& workDirectory,
     const std::string name(databaseName.empty() ? stemOf(fileName) : databaseName);
     (void)writeBytes(storedInput, bytes);  // a failure shows as upconv's
     result.runs.push_back(runProgram(upconvRun, {"upconv", storedInput, name}));
+    // Only upconv reads the image: it leaves the directory before anything
+    // else is written there, so that a listing named like it (an image
+    // called SITE.TXT or site.txt) is not written over it and lost with it.
+    // Everything the directory holds after this is output.
+    fs::remove(storedInput, ignored);
+    storedInput.clear();
     if (result.runs.back().status == 0) {
       std::string written;
       for (const auto& entry : fs::directory_iterator(".", ignored)) {
         const std::string file = entry.path().filename().string();
-        if (file != storedInput && hasDatabaseExtension(file)) written = file;
+        if (hasDatabaseExtension(file)) written = file;
       }
       if (!written.empty()) {
         result.runs.push_back(runProgram(dblistRun, {"dblist", written}));
@@ -187,7 +193,7 @@ void runQvdbOn(SessionResult& result, QvdbRun run) {
   if (result.databaseFile.empty()) return;
   const std::string& file = result.databaseFile;
   const std::string name(stemOf(file));
-  std::vector<std::string> arguments{"qvdb", run == QvdbRun::check ? "check" : "export", file};
+  std::vector<std::string> arguments{"qvdb", run == QvdbRun::check ? "check" : "export"};
   std::string outputName;  // empty: the data stays with the run
   if (run == QvdbRun::exportJson) {
     outputName = name + ".json";
@@ -198,6 +204,9 @@ void runQvdbOn(SessionResult& result, QvdbRun run) {
     arguments.insert(arguments.end(), {"--format", "csv", "--table", table});
     outputName = name + "-" + table + ".csv";
   }
+  // The file's name comes from the user: after "--" it is never taken for
+  // an option, even when it begins with a dash (-X.QV2, --VERSIO.QV2).
+  arguments.insert(arguments.end(), {"--", file});
   ProgramRun done = runProgram(qvdb::runQvdb, std::move(arguments));
   if (!outputName.empty()) {
     if (done.status == 0)

@@ -46,13 +46,13 @@ struct SessionResult {
 // (created afresh, everything in it removed first), exactly as a user would
 // at a prompt there:
 // - a QV-410 image is stored under its own name and converted with
-//   "upconv NAME databaseName"; when that succeeds, "dblist" lists the
-//   database it wrote;
+//   "upconv NAME databaseName", then taken out of the directory again; when
+//   the conversion succeeds, "dblist" lists the database it wrote;
 // - a database file is stored under the path that dblist derives from its
 //   name (SITE.QV2 for site.qv2) and listed with "dblist NAME".
 // An empty databaseName stands for the letters that begin the file name.
-// The outputs are the files the runs left in the directory, the input
-// excepted, in name order.
+// The outputs are the files the runs left in the directory, a stored
+// database file excepted, in name order.
 [[nodiscard]] SessionResult runSession(const std::string& workDirectory,
                                        std::string_view fileName,
                                        std::span<const std::uint8_t> bytes,
@@ -61,9 +61,9 @@ struct SessionResult {
 // The runs of qvdb on the session's database file, one call a run, so that
 // a page can show what each gave before the next one starts.
 enum class QvdbRun {
-  check,              // qvdb check FILE; the report stays with the run
-  exportJson,         // qvdb export FILE: NAME.json
-  exportSubscribers,  // ... --format csv --table subscribers: NAME-subscribers.csv
+  check,              // qvdb check -- FILE; the report stays with the run
+  exportJson,         // qvdb export -- FILE: NAME.json
+  exportSubscribers,  // ... --format csv --table subscribers -- FILE: NAME-subscribers.csv
   exportProfiles,     // NAME-profiles.csv
   exportPrefixes,     // NAME-prefixes.csv
 };

@@ -115,6 +115,12 @@ TEST(WebSession, FailuresAndNames) {
        "Conversion completed: LONGSITE.TXT\n", 0, {"LONGSITE.TXT"}},
       {"old.dat", smallDatabaseFile(true), "", {"dblist old.dat"},
        "Conversion completed: OLD.TXT\n", 0, {"OLD.TXT"}},
+      // An image named like the listing of its database: the listing is
+      // written, and offered, whatever the letter case of the image's name.
+      {"SITE.TXT", sampleImage(), "", {"upconv SITE.TXT SITE", "dblist SITE.QV2"},
+       "Conversion completed: SITE.TXT\n", 0, {"SITE.QV2", "SITE.TXT"}},
+      {"site.txt", sampleImage(), "", {"upconv site.txt site", "dblist SITE.QV2"},
+       "Conversion completed: SITE.TXT\n", 0, {"SITE.QV2", "SITE.TXT"}},
       // A listing would replace its own database file: dblist refuses.
       {"site.txt", smallDatabaseFile(false), "", {"dblist site.txt"},
        "File write error: SITE.TXT\n", -1, {}},
@@ -147,6 +153,9 @@ TEST(WebSession, QvdbRunsOnTheDatabaseFileOfTheSession) {
   } cases[] = {
       {"SAMPLE.410", sampleImage(), "SAMPLE.QV2"},
       {"longsitename.qv2", smallDatabaseFile(false), "LONGSITE.QV2"},
+      // Names that begin like options are still files to qvdb.
+      {"-x.qv2", smallDatabaseFile(false), "-X.QV2"},
+      {"--version.qv2", smallDatabaseFile(false), "--VERSIO.QV2"},
       {"short.410", Bytes(100, 0), ""},
   };
   for (const Case& c : cases) {
@@ -165,11 +174,11 @@ TEST(WebSession, QvdbRunsOnTheDatabaseFileOfTheSession) {
     const std::string file = c.databaseFile;
     const std::string name = file.substr(0, file.size() - 4);
     ASSERT_EQ(result.runs.size(), runs + 5);
-    EXPECT_EQ(result.runs[runs].command, "qvdb check " + file);
+    EXPECT_EQ(result.runs[runs].command, "qvdb check -- " + file);
     EXPECT_EQ(result.runs[runs].status, 0) << result.runs[runs].messages;
     EXPECT_NE(result.runs[runs].output, "");  // the report stays with the run
     EXPECT_EQ(result.runs[runs + 2].command,
-              "qvdb export " + file + " --format csv --table subscribers");
+              "qvdb export --format csv --table subscribers -- " + file);
     // Each export's data is an output of its own, not a run's.
     ASSERT_EQ(result.outputs.size(), outputs + 4);
     const std::vector<std::string> names = namesOf(result);
