@@ -8,6 +8,7 @@
 #include "exchange/csv.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "exchange/json_text.h"
 #include "fuzz/database_checks.h"
 #include "fuzz/message_checks.h"
 #include "qvdb/check.h"
@@ -27,6 +28,12 @@ std::vector<std::uint8_t> bytesOf(const Database& database) {
 // The diagnostics as qvdb prints them, FILE:LINE:COLUMN: message, each fit
 // for a terminal.
 void checkDiagnostics(const exchange::Diagnostics& diagnostics) {
+  // Errors past the bound are counted, not kept: what is kept and what is
+  // left out make up every error found.
+  std::size_t kept = 0;
+  for (const exchange::Diagnostic& d : diagnostics.items()) kept += !d.warning;
+  require(kept + diagnostics.errorsLeftOut() == diagnostics.errorCount(),
+          "every error is kept or counted as left out");
   for (const exchange::Diagnostic& d : diagnostics.items()) {
     require(d.position.line >= 1 && d.position.column >= 1, "a position is 1-based");
     checkMessageText(d.source + ":" + std::to_string(d.position.line) + ":" +
@@ -73,6 +80,10 @@ void checkExportOn(const std::vector<std::uint8_t>& file) {
           "export refuses exactly the files the reader refuses");
   if (!reads) return;
   const std::string json = exchange::exportJson(database->tables);
+  // The export writes its layout piece by piece; the whole document laid
+  // out at once is the same text.
+  require(json == exchange::layoutJson(exchange::documentOf(database->tables)),
+          "the export is the layout of the database's document");
   bool imported = false;
   const std::vector<std::uint8_t> back = importedJson(json, imported);
   require(imported, "an export imports");

@@ -7,7 +7,8 @@
 namespace qv::fuzz {
 
 // What `qvdb export` must hold on any file: no crash; it exports exactly
-// when the library reads the file; the JSON it writes parses and imports to
+// when the library reads the file; the JSON it writes is the layout of the
+// database's document, parses and imports to
 // the file the library would write of what it read, and each CSV table it
 // writes reads back without a problem.
 void checkExportOn(const std::vector<std::uint8_t>& file);

@@ -127,6 +127,35 @@ void writeCsvSeeds(const fs::path& dir) {
        "override,7,0123456789012345\r\n",
        true, false},
   };
+  // The forms spreadsheets save: text digits as 'DIGITS, a "sep=" line,
+  // semicolons or tabs between cells, CR line ends.
+  const Seed spreadsheetSeeds[] = {
+      {"subscribers-quote-digits", 0, "number,id,plus,profile\r\n'0042,1,yes,1\r\n'7,2,no,2\r\n",
+       true, false},
+      {"subscribers-sep-line", 0, "sep=;\r\nnumber;id;profile\r\n'0042;1;1\r\n", true, false},
+      {"subscribers-tabs-cr", 0, "number\tid\tprofile\r'0042\t1\t1\r'43\t2\t2\r", true, false},
+      {"subscribers-bare-digits", 0, "number,profile\n42,1\n", false, false},
+  };
+  for (const Seed& seed : spreadsheetSeeds) {
+    const CsvOutcome outcome = importCsv(seed.table, seed.text);
+    if (outcome.imported != seed.imports || outcome.warned != seed.warns)
+      stop(std::string("the CSV seed does not do what it is for: ") + seed.name +
+           outcome.messages);
+    writeSeed(dir, seed.name, static_cast<std::uint8_t>(seed.table), seed.text);
+  }
+  // UTF-16 with its mark, in both byte orders, as a spreadsheet's "Unicode
+  // text" saves it.
+  const std::string ascii = "number\tprofile\r\n'0042\t1\r\n";
+  for (const bool bigEndian : {false, true}) {
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) {
+      utf16 += bigEndian ? '\0' : c;
+      utf16 += bigEndian ? c : '\0';
+    }
+    if (!importCsv(0, utf16).imported) stop("the UTF-16 CSV seed does not import");
+    writeSeed(dir, bigEndian ? "subscribers-utf16-be" : "subscribers-utf16-le", 0, utf16);
+  }
+
   for (const Seed& seed : seeds) {
     const CsvOutcome outcome = importCsv(seed.table, seed.text);
     if (outcome.imported != seed.imports || outcome.warned != seed.warns)
