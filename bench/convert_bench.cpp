@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "bench/bench_inputs.h"
 #include "db/database.h"
+#include "testsupport/bench_inputs.h"
 #include "upconv/legacy_converter.h"
 
 namespace qv {

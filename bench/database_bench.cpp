@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/bench_inputs.h"
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "testsupport/bench_inputs.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/bench_inputs.h"
 #include "db/record_stream.h"
+#include "testsupport/bench_inputs.h"
 #include "upconv/legacy_converter.h"
 
 int main(int argc, char** argv) {

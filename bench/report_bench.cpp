@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "bench/bench_inputs.h"
 #include "dblist/report_writer.h"
 #include "host/replacement_file.h"
+#include "testsupport/bench_inputs.h"
 #include "testsupport/temp_dir.h"
 
 namespace qv {

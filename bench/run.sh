@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Usage: bench/run.sh [PAIRS]
 #
-# Builds the benchmarks (preset "bench", flags as the release build), runs
+# Builds the benchmarks (preset "bench": the release preset's flags and
+# linking, so that the programs timed are the ones packaged), runs
 # them, then times upconv and dblist as whole processes against the floor
 # program (bench/safe_write_floor.c: the same safe replacement and nothing
 # else), prints every figure and ratio, and exits 1 when a goal is missed

@@ -13,10 +13,10 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
+#include "legacyimage/legacy_image_builder.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "upconv/legacy_image_builder.h"
 
 namespace qv {
 namespace {

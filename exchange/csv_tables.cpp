@@ -4,10 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <vector>
 
+#include "db/subscriber_order.h"
 #include "exchange/csv.h"
 #include "exchange/field_forms.h"
 #include "exchange/table_warnings.h"
@@ -483,6 +483,14 @@ void readPrefixes(Table& table, SystemConfig& config) {
   }
 }
 
+// Subscriber rows whose profile is outside the table, reported as one.
+struct UnknownProfiles {
+  const std::string& advice;
+  std::optional<CsvField> first;
+  std::string firstMessage;
+  std::size_t more = 0;
+};
+
 // Whether the base database held this very subscriber: its number with its
 // profile.
 bool inBase(std::span<const Subscriber> base, const Subscriber& s) {
@@ -496,7 +504,7 @@ bool inBase(std::span<const Subscriber> base, const Subscriber& s) {
 // was, with the warning that qvdb check gives, while a new or changed row
 // must name a profile of the table.
 void readSubscribers(Table& table, DatabaseTables& tables, std::span<const Subscriber> base,
-                     std::vector<TextPosition>& lines) {
+                     std::vector<TextPosition>& lines, UnknownProfiles& unknownProfiles) {
   if (table.rows() > maxSubscribers) {
     table.error(CsvField{"", table.rowPosition(maxSubscribers)},
                 "more than 4096 subscribers; a database holds at most 4096");
@@ -557,18 +565,55 @@ void readSubscribers(Table& table, DatabaseTables& tables, std::span<const Subsc
       if (const auto number = table.integer(*cell, "profile", 1, 256)) {
         Subscriber asNamed = s;
         asNamed.profile = static_cast<std::uint8_t>(*number - 1);
-        if (*number > tables.profileCount && !inBase(base, asNamed))
-          table.error(*cell, "profile " + std::to_string(*number) +
-                                 " is not in the profile table, which has " +
-                                 (tables.profileCount == 0
-                                      ? std::string("none")
-                                      : "profiles 1 to " + std::to_string(tables.profileCount)));
-        else
+        if (*number > tables.profileCount && !inBase(base, asNamed)) {
+          std::string message = "profile " + std::to_string(*number) +
+                                " is not in the profile table, which has " +
+                                (tables.profileCount == 0
+                                     ? std::string("none")
+                                     : "profiles 1 to " + std::to_string(tables.profileCount));
+          if (unknownProfiles.advice.empty())
+            table.error(*cell, std::move(message));
+          else if (unknownProfiles.first)
+            ++unknownProfiles.more;
+          else {
+            unknownProfiles.first = *cell;
+            unknownProfiles.firstMessage = std::move(message);
+          }
+        } else
           s.profile = static_cast<std::uint8_t>(*number - 1);
       }
     }
   }
   tables.subscriberCount = static_cast<std::uint16_t>(table.rows());
+  if (unknownProfiles.first) {
+    std::string message = std::move(unknownProfiles.firstMessage);
+    if (unknownProfiles.more > 0)
+      message += ", nor are those of " + std::to_string(unknownProfiles.more) +
+                 (unknownProfiles.more == 1 ? " more row" : " more rows");
+    table.error(*unknownProfiles.first, message + "; " + unknownProfiles.advice);
+  }
+}
+
+// Subscribers kept from the base must find their profile in a new table.
+void checkKeptSubscribers(const CsvTables& inputs, const DatabaseTables& tables,
+                          Diagnostics& diagnostics) {
+  std::size_t orphans = 0;
+  int highest = 0;
+  for (std::size_t i = 0; i < tables.subscriberCount; ++i)
+    if (tables.subscribers[i].profile >= tables.profileCount) {
+      ++orphans;
+      highest = std::max(highest, tables.subscribers[i].profile + 1);
+    }
+  if (orphans == 0) return;
+  diagnostics.setSource(inputs.profilesName);
+  diagnostics.error({}, std::to_string(orphans) +
+                            (orphans == 1 ? " subscriber" : " subscribers") +
+                            " of the base name profiles up to " + std::to_string(highest) +
+                            ", and this table has " +
+                            (tables.profileCount == 0
+                                 ? std::string("none")
+                                 : "profiles 1 to " + std::to_string(tables.profileCount)) +
+                            "; give every profile they name, or --subscribers too");
 }
 
 }  // namespace
@@ -587,34 +632,36 @@ Status importCsvTables(const CsvTables& inputs, DatabaseTables& tables,
     Table table(inputs.prefixes, prefixColumns, required, diagnostics);
     if (table.valid()) readPrefixes(table, tables.config);
   }
-  diagnostics.setSource(inputs.subscribersName);
-  std::vector<TextPosition> subscriberLines;
-  {
-    static constexpr const char* required[] = {"number"};
-    Table table(inputs.subscribers, subscriberColumns, required, diagnostics);
-    const std::vector<Subscriber> base(tables.subscribers.begin(),
-                                       tables.subscribers.begin() + tables.subscriberCount);
-    if (table.valid()) readSubscribers(table, tables, base, subscriberLines);
-  }
-  if (diagnostics.hasErrors()) return statusFailed;
-
-  // The converter's order: by number, equal numbers as they came.
-  std::vector<std::size_t> order(tables.subscriberCount);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return tables.subscribers[a].number < tables.subscribers[b].number;
-  });
-  std::vector<Subscriber> sorted;
   std::vector<TextPosition> sortedLines;
-  for (const std::size_t i : order) {
-    sorted.push_back(tables.subscribers[i]);
-    sortedLines.push_back(subscriberLines[i]);
+  if (inputs.subscribersName.empty()) {
+    if (!inputs.profilesName.empty()) checkKeptSubscribers(inputs, tables, diagnostics);
+    if (diagnostics.hasErrors()) return statusFailed;
+  } else {
+    diagnostics.setSource(inputs.subscribersName);
+    std::vector<TextPosition> subscriberLines;
+    {
+      static constexpr const char* required[] = {"number"};
+      Table table(inputs.subscribers, subscriberColumns, required, diagnostics);
+      const std::vector<Subscriber> base(tables.subscribers.begin(),
+                                         tables.subscribers.begin() + tables.subscriberCount);
+      UnknownProfiles unknownProfiles{inputs.unknownProfileAdvice, {}, {}, 0};
+      if (table.valid())
+        readSubscribers(table, tables, base, subscriberLines, unknownProfiles);
+    }
+    if (diagnostics.hasErrors()) return statusFailed;
+
+    // The converter's order, each row's line going with it.
+    std::vector<Subscriber> sorted;
+    for (const std::size_t i : subscriberOrder({tables.subscribers.data(), tables.subscriberCount})) {
+      sorted.push_back(tables.subscribers[i]);
+      sortedLines.push_back(subscriberLines[i]);
+    }
+    std::copy(sorted.begin(), sorted.end(), tables.subscribers.begin());
   }
-  std::copy(sorted.begin(), sorted.end(), tables.subscribers.begin());
   sealConfig(tables.config);
 
   for (const TableWarning& warning : warningsOf(tables)) {
-    if (warning.subscriber >= 0) {
+    if (warning.subscriber >= 0 && !sortedLines.empty()) {
       diagnostics.setSource(inputs.subscribersName);
       diagnostics.warning(sortedLines[static_cast<std::size_t>(warning.subscriber)],
                           warning.message);

@@ -20,6 +20,8 @@ TextPosition positionAt(std::string_view text, std::size_t offset) {
   return position;
 }
 
+void Diagnostics::setSource(std::string_view source) { source_ = printableName(source); }
+
 void Diagnostics::error(TextPosition position, std::string message) {
   if (++errorCount_ > maxErrors) return;
   items_.push_back({source_, position, false, printableText(message)});
@@ -100,6 +102,45 @@ std::string printableText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   appendShown(out, text, "");
+  return out;
+}
+
+std::string printableName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    // The length and the smallest code point of a sequence by its lead
+    // byte; longer forms of smaller code points are invalid.
+    std::size_t length = 0;
+    char32_t point = 0, least = 0;
+    if (lead < 0x80) {
+      length = 1, point = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, point = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, point = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, point = lead & 0x07, least = 0x10000;
+    }
+    bool valid = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      point = (point << 6) | (next & 0x3F);
+    }
+    valid = valid && point >= least && point <= 0x10FFFF &&
+            !(point >= 0xD800 && point <= 0xDFFF);
+    const bool control = point < 0x20 || (point >= 0x7F && point < 0xA0);
+    if (valid && !control) {
+      out.append(name, i, length);
+      i += length;
+    } else {
+      appendShown(out, lead, "");
+      ++i;
+    }
+  }
   return out;
 }
 

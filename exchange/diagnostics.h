@@ -31,7 +31,8 @@ class Diagnostics {
   static constexpr std::size_t maxErrors = 50;
 
   // The input that the following items are about.
-  void setSource(std::string source) { source_ = std::move(source); }
+  // The name as messages show it (printableName).
+  void setSource(std::string_view source);
 
   void error(TextPosition position, std::string message);
   void warning(TextPosition position, std::string message);
@@ -85,5 +86,12 @@ std::string inputExcerpt(std::string_view text);
 // text with every byte outside printable ASCII as \xNN, nothing else
 // changed and nothing cut.
 std::string printableText(std::string_view text);
+
+// A file's name as a message shows it. Names are the user's own words, and
+// a folder named "Łódź Süd" must read as such, so valid UTF-8 text stays as
+// it is; but a name can come from a directory other users write (a shell
+// pattern picks it up), so C0 and C1 controls, DEL and every byte of an
+// invalid sequence show as \xNN.
+std::string printableName(std::string_view name);
 
 }  // namespace qv::exchange

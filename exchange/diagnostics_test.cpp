@@ -49,5 +49,36 @@ TEST(Diagnostics, KeepsEveryMessageInPrintableForm) {
   EXPECT_EQ(diagnostics.items()[1].message, "odd \\x07 value");
 }
 
+TEST(PrintableName, KeepsUtf8TextAndShowsControlsAndInvalidBytes) {
+  using namespace std::string_literals;
+  const struct Case {
+    const char* name;
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"plain ASCII", "SITE.QV2", "SITE.QV2"},
+      {"letters beyond ASCII", "\xC5\x81\xC3\xB3" "d\xC5\xBA S\xC3\xBC" "d/SITE.QV2",
+       "\xC5\x81\xC3\xB3" "d\xC5\xBA S\xC3\xBC" "d/SITE.QV2"},
+      {"C0 controls and DEL", "a\x1B]0;t\x07\n\x7F.QV2", "a\\x1B]0;t\\x07\\x0A\\x7F.QV2"},
+      {"C1 controls in UTF-8", "a\xC2\x9B" "31m", "a\\xC2\\x9B31m"},
+      {"a NUL", "a\0b"s, "a\\x00b"},
+      {"invalid bytes", "\xFF\xC3", "\\xFF\\xC3"},
+      {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+      {"a lone surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"a sequence cut short", "\xE2\x82", "\\xE2\\x82"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"four bytes, valid", "\xF0\x9F\x93\xBB", "\xF0\x9F\x93\xBB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printableName(c.file), c.shown);
+  }
+  Diagnostics diagnostics;
+  diagnostics.setSource("\x1B[2J.csv");
+  diagnostics.error({}, "bad");
+  ASSERT_EQ(diagnostics.items().size(), 1u);
+  EXPECT_EQ(diagnostics.items()[0].source, "\\x1B[2J.csv");
+}
+
 }  // namespace
 }  // namespace qv::exchange

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
+
+#include "db/subscriber_order.h"
+#include "db/system_config.h"
 
 #include "exchange/field_forms.h"
 #include "exchange/json_reader.h"
@@ -531,8 +535,8 @@ void readSubscriber(ObjectReader in, Subscriber& s) {
 
 }  // namespace
 
-Status importJson(std::string_view text, DatabaseTables& tables,
-                  Diagnostics& diagnostics) {
+Status importJson(std::string_view text, DatabaseTables& tables, Diagnostics& diagnostics,
+                  const JsonImportOptions& options) {
   Json document;
   if (!parseJson(text, document, diagnostics)) return statusFailed;
 
@@ -567,12 +571,34 @@ Status importJson(std::string_view text, DatabaseTables& tables,
       }
       root.finish();
       if (problems.empty()) {
-        for (const TableWarning& warning : warningsOf(tables)) {
+        // Where each subscriber of the table stands in the document.
+        std::vector<std::size_t> place(tables.subscriberCount);
+        std::iota(place.begin(), place.end(), 0);
+        if (options.sort) {
+          place = subscriberOrder({tables.subscribers.data(), tables.subscriberCount});
+          sortSubscribers({tables.subscribers.data(), tables.subscriberCount});
+        }
+        if (options.seal) sealConfig(tables.config);
+        bool sortHinted = false;
+        for (TableWarning& warning : warningsOf(tables)) {
           const auto index = [](int i) { return static_cast<std::size_t>(i); };
           std::string at = "/configuration";
           constexpr int tones = offsetof(SystemConfig, channelTones);
+          if (warning.kind == "configChecksum") {
+            // The checksum byte less what the whole block sums to.
+            const auto* block = reinterpret_cast<const std::uint8_t*>(&tables.config);
+            const std::uint8_t sum = std::accumulate(
+                block, block + sizeof tables.config, std::uint8_t{0},
+                [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a + b); });
+            const std::uint8_t sealing = static_cast<std::uint8_t>(tables.config.checksum - sum);
+            warning.message += "; \"checksum\": " + std::to_string(sealing) +
+                               " seals it, as does qvdb import --seal";
+          } else if (warning.kind == "outOfOrder" && !sortHinted) {
+            warning.message += "; qvdb import --sort sorts it";
+            sortHinted = true;
+          }
           if (warning.subscriber >= 0)
-            at = childPointer("/subscribers", index(warning.subscriber));
+            at = childPointer("/subscribers", place[index(warning.subscriber)]);
           else if (warning.profile >= 0)
             at = childPointer("/profiles", index(warning.profile));
           else if (warning.configOffset >= tones && warning.configOffset < tones + 2 * channelSlots)

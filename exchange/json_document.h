@@ -31,12 +31,22 @@ Json documentOf(const DatabaseTables& tables);
 // The document as text, two blanks an indent level, ending in a line feed.
 std::string exportJson(const DatabaseTables& tables);
 
-// Fills tables from a document, exactly as it stands: table order and the
-// stored checksum byte included. tables must be a fresh DatabaseTables.
-// Problems go to diagnostics with their positions in text; anything
-// `qvdb check` would report about the result is a warning. Returns -1 when
-// there was an error; tables are then unspecified.
+// What an import may change of the document, on request (qvdb import
+// --seal, --sort): a hand-edited document is seldom sealed or in order.
+struct JsonImportOptions {
+  bool seal = false;  // set the checksum byte that seals the configuration block
+  bool sort = false;  // put the subscribers in subscriberOrder
+};
+
+// Fills tables from a document, exactly as it stands (table order and the
+// stored checksum byte included) unless options ask otherwise. tables must
+// be a fresh DatabaseTables. Problems go to diagnostics with their
+// positions in text; anything `qvdb check` would report about the result is
+// a warning, and the warnings of an unsealed block and of an unsorted table
+// say how to mend them. Returns -1 when there was an error; tables are then
+// unspecified.
 [[nodiscard]] Status importJson(std::string_view text, DatabaseTables& tables,
-                                Diagnostics& diagnostics);
+                                Diagnostics& diagnostics,
+                                const JsonImportOptions& options = {});
 
 }  // namespace qv::exchange

@@ -314,5 +314,30 @@ TEST(JsonImport, ErrorsBeyondTheBoundAreCountedNotListed) {
   EXPECT_NE(messages.find("\n8142 more\n"), std::string::npos) << messages.substr(messages.size() - 200);
 }
 
+// Sorted on request, the table's order is not the document's: a warning
+// about a subscriber still points at that subscriber in the document.
+TEST(JsonImport, WarningsOfASortedTablePointIntoTheDocument) {
+  std::string text = exportOf(testing::fillSmallDatabase);
+  // The first subscriber moves behind the second by its number, and names
+  // a profile that the table of two does not have.
+  const std::size_t first = text.find("{\"number\"", text.find("\"subscribers\": ["));
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t profile = text.find("\"profile\": 1", first);
+  text.replace(profile, 12, "\"profile\": 3");
+  const std::size_t number = text.find("\"number\": \"", first) + 11;
+  text.replace(number, text.find('"', number) - number, "9999");
+  auto database = std::make_unique<Database>();
+  Diagnostics diagnostics;
+  ASSERT_EQ(importJson(text, database->tables, diagnostics, {.seal = false, .sort = true}),
+            statusOk);
+  ASSERT_EQ(diagnostics.items().size(), 1u);
+  const Diagnostic& warning = diagnostics.items().front();
+  EXPECT_NE(warning.message.find("profile 3 is not in the table"), std::string::npos)
+      << warning.message;
+  EXPECT_EQ(warning.position.line, positionAt(text, first).line);
+  const std::int32_t sortedNumber = database->tables.subscribers[1].number;
+  EXPECT_EQ(sortedNumber, 11110);  // "9999", second in the table now
+}
+
 }  // namespace
 }  // namespace qv::exchange

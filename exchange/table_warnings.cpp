@@ -49,6 +49,7 @@ std::vector<TableWarning> warningsOf(const DatabaseTables& tables) {
   const qvdb::CheckReport report = qvdb::checkDatabaseFile(file);
   for (const qvdb::Finding& finding : report.findings) {
     TableWarning warning = placeOf(report.walk, finding.offset);
+    warning.kind = finding.kind;
     warning.message = finding.text;
     warnings.push_back(std::move(warning));
   }

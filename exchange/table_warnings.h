@@ -15,6 +15,7 @@ struct TableWarning {
   int subscriber = -1;
   int profile = -1;
   int configOffset = -1;  // byte of the configuration block
+  std::string kind;       // the finding's name, such as "outOfOrder"
   std::string message;
 };
 

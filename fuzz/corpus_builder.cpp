@@ -22,11 +22,11 @@
 #include "exchange/json_document.h"
 #include "fuzz/reach_seeds.h"
 #endif
+#include "legacyimage/sample_image.h"
 #include "testsupport/database_images.h"
 #include "testsupport/database_records.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/legacy_images.h"
-#include "upconv/sample_image.h"
 
 namespace qv::fuzz {
 namespace {

@@ -18,7 +18,7 @@
 #include "db/record_stream.h"
 #include "fuzz/database_checks.h"
 #include "fuzz/input_file.h"
-#include "upconv/legacy_image.h"
+#include "legacyimage/legacy_image.h"
 #include "testsupport/temp_dir.h"
 #include "upconv/upconv_run.h"
 

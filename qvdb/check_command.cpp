@@ -1,40 +1,59 @@
 #include "qvdb/check_command.h"
 
-#include <CLI/CLI.hpp>
-
+#include "exchange/diagnostics.h"
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
+#include "qvdb/wrong_file.h"
 
 namespace qv::qvdb {
 
-CLI::App* defineCheckCommand(CLI::App& program, CheckOptions& options) {
-  CLI::App* command = program.add_subcommand(
-      "check", "Inspect a database file record by record and report what is wrong");
-  command->add_option("FILE", options.input, "the database file")->required();
-  command->add_flag("--json", options.json, "give the report as a JSON document");
-  command->add_option("-o,--output", options.output,
-                      "write the report to this file instead of the standard output");
-  return command;
-}
+namespace {
 
-int runCheckCommand(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+constexpr OptionSpec checkOptions[] = {
+    {nullptr, "--json", nullptr, {}, "give the report as a JSON document"},
+    {"-o", "--output", "FILE", {}, "write the report to FILE (- the standard output)"},
+};
+
+}  // namespace
+
+const CommandSpec checkCommand = {
+    "check",
+    "inspect a database file record by record and report what is wrong",
+    "Inspect a database file record by record and report what is wrong.\n"
+    "The report goes to the standard output; the exit status is 0 only when\n"
+    "the file reads and nothing is found.",
+    {"[--json] [-o FILE] FILE"},
+    "FILE",
+    1,
+    1,
+    checkOptions,
+};
+
+int runCheckCommand(const Arguments& arguments, std::FILE* out, std::FILE* err) {
+  const std::string& path = arguments.operands().front();
+  const std::string output = arguments.has("--output") ? arguments.value("--output") : "-";
   InputFile input;
   std::string why;
-  if (readInput(options.input, input, why) != statusOk)
-    return reportFailure(err, options.input, why);
+  if (readInput(path, input, why) != statusOk) return reportFailure(err, path, why);
 
   const CheckReport report = checkDatabaseFile(input.bytes);
-  const std::string data = options.json ? checkReportJson(report, options.input)
-                                        : checkReportText(report, options.input);
-  if (writeOutput(options.output, data, input, out, why) != statusOk)
-    return reportFailure(err, options.output.empty() ? "-" : options.output, why);
+  if (!report.walk.readable()) {
+    // A file of another kind gets what it is and what to do, not a report
+    // of records it never had.
+    const std::string hint = wrongFileHint(lookOfFile(input.bytes), ExpectedFile::database, path);
+    if (!hint.empty()) return reportFailure(err, path, hint);
+  }
+  const std::string data = arguments.has("--json") ? checkReportJson(report, path)
+                                                   : checkReportText(report, exchange::printableName(path));
+  if (writeOutput(output, data, OutputData::text, input, out, why) != statusOk)
+    return reportFailure(err, output, why);
 
   if (!report.walk.readable())
-    return reportFailure(err, options.input, report.walk.problems.front().text);
+    return reportFailure(err, path, report.walk.problems.front().text);
   if (!report.findings.empty()) {
     const std::size_t count = report.findings.size();
-    return reportFailure(err, options.input,
+    return reportFailure(err, path,
                          std::to_string(count) + (count == 1 ? " finding" : " findings"));
   }
   return exitSuccess;

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <CLI/CLI.hpp>
-
 #include "db/database.h"
 #include "db/database_bytes.h"
 #include "exchange/csv_tables.h"
@@ -11,10 +9,22 @@
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
+#include "qvdb/wrong_file.h"
 
 namespace qv::qvdb {
 
 namespace {
+
+constexpr const char* formats[] = {"json", "csv"};
+constexpr const char* tables[] = {"subscribers", "profiles", "prefixes"};
+
+constexpr OptionSpec exportOptions[] = {
+    {nullptr, "--format", "FORMAT", formats,
+     "json (the whole database, the default) or csv (one table)"},
+    {nullptr, "--table", "TABLE", tables,
+     "subscribers (the default), profiles or prefixes; means csv"},
+    {"-o", "--output", "FILE", {}, "write to FILE (- the standard output, the default)"},
+};
 
 std::string csvOf(const DatabaseTables& tables, const std::string& table) {
   if (table == "profiles")
@@ -25,42 +35,45 @@ std::string csvOf(const DatabaseTables& tables, const std::string& table) {
 
 }  // namespace
 
-CLI::App* defineExportCommand(CLI::App& program, ExportOptions& options) {
-  CLI::App* command = program.add_subcommand(
-      "export", "Write a database file as a JSON document or one table as CSV");
-  command->add_option("FILE", options.input, "the database file")->required();
-  command->add_option("--format", options.format, "json (the whole database) or csv (one table)")
-      ->check(CLI::IsMember({"json", "csv"}))
-      ->capture_default_str();
-  command->add_option("--table", options.table,
-                      "with --format csv: subscribers (the default), profiles or prefixes")
-      ->check(CLI::IsMember({"subscribers", "profiles", "prefixes"}));
-  command->add_option("-o,--output", options.output,
-                      "write to this file instead of the standard output");
-  return command;
-}
+const CommandSpec exportCommand = {
+    "export",
+    "write a database file as a JSON document or one table as CSV",
+    "Write a database file as a JSON document, or one of its tables as CSV for a\n"
+    "spreadsheet. qvdb import reads both back.",
+    {"[--format FORMAT] [--table TABLE] [-o FILE] FILE"},
+    "FILE",
+    1,
+    1,
+    exportOptions,
+};
 
-int runExportCommand(const ExportOptions& options, std::FILE* out, std::FILE* err) {
-  if (!options.table.empty() && options.format != "csv") {
-    std::fprintf(err, "qvdb: --table goes with --format csv\n"
-                      "Run 'qvdb export --help' for its options.\n");
+int runExportCommand(const Arguments& arguments, std::FILE* out, std::FILE* err) {
+  const std::string& path = arguments.operands().front();
+  const std::string output = arguments.has("--output") ? arguments.value("--output") : "-";
+  // A table is only ever written as CSV, so --table alone asks for CSV.
+  const bool csv = arguments.value("--format") == "csv" || arguments.has("--table");
+  if (arguments.value("--format") == "json" && arguments.has("--table")) {
+    std::fprintf(err, "qvdb: --table goes with --format csv, not --format json\n%s\n",
+                 helpHint(&exportCommand).c_str());
     return exitUsage;
   }
   InputFile input;
   std::string why;
-  if (readInput(options.input, input, why) != statusOk)
-    return reportFailure(err, options.input, why);
+  if (readInput(path, input, why) != statusOk) return reportFailure(err, path, why);
 
   const std::string problem = firstReadProblem(input.bytes);
+  if (!problem.empty()) {
+    const std::string hint = wrongFileHint(lookOfFile(input.bytes), ExpectedFile::database, path);
+    return reportFailure(err, path, hint.empty() ? problem : hint);
+  }
   auto database = std::make_unique<Database>();
-  if (!problem.empty()) return reportFailure(err, options.input, problem);
   if (readDatabaseBytes(input.bytes, *database) != statusOk)
-    return reportFailure(err, options.input, "the file does not read");
+    return reportFailure(err, path, "the file does not read");
 
-  const std::string data = options.format == "csv" ? csvOf(database->tables, options.table)
-                                                   : exchange::exportJson(database->tables);
-  if (writeOutput(options.output, data, input, out, why) != statusOk)
-    return reportFailure(err, options.output.empty() ? "-" : options.output, why);
+  const std::string data = csv ? csvOf(database->tables, arguments.value("--table"))
+                               : exchange::exportJson(database->tables);
+  if (writeOutput(output, data, OutputData::text, input, out, why) != statusOk)
+    return reportFailure(err, output, why);
   return exitSuccess;
 }
 

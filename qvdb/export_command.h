@@ -1,26 +1,17 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
-namespace CLI {
-class App;
-}
+#include "qvdb/command_line.h"
 
 namespace qv::qvdb {
 
-struct ExportOptions {
-  std::string input;
-  std::string format = "json";       // json or csv
-  std::string table;                 // csv: subscribers, profiles or prefixes
-  std::string output;                // empty: standard output
-};
-
-// Adds `export` with its options to the program's command line.
-CLI::App* defineExportCommand(CLI::App& program, ExportOptions& options);
+// export FILE [--format json|csv] [--table TABLE] [-o OUT]
+extern const CommandSpec exportCommand;
 
 // Writes the database as JSON or one table as CSV; 0 on success, 1 when the
-// file does not read (with the reason check gives first) or a write fails.
-int runExportCommand(const ExportOptions& options, std::FILE* out, std::FILE* err);
+// file does not read (with the reason check gives first) or a write fails,
+// 2 for --table with --format json.
+int runExportCommand(const Arguments& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace qv::qvdb

@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "db/database.h"
 #include "db/database_bytes.h"
 #include "db/database_name.h"
@@ -17,13 +15,24 @@
 #include "qvdb/check.h"
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
+#include "qvdb/wrong_file.h"
 
 namespace qv::qvdb {
 
 namespace {
 
-int usage(std::FILE* err, const char* problem) {
-  std::fprintf(err, "qvdb: %s\nRun 'qvdb import --help' for its options.\n", problem);
+constexpr OptionSpec importOptions[] = {
+    {"-o", "--output", "FILE", {}, "the database file to write (- the standard output)"},
+    {nullptr, "--seal", nullptr, {}, "set the checksum byte that seals the configuration"},
+    {nullptr, "--sort", nullptr, {}, "sort the subscribers by number, as upconv does"},
+    {nullptr, "--subscribers", "CSV", {}, "the subscriber table as CSV"},
+    {nullptr, "--profiles", "CSV", {}, "the profile table as CSV"},
+    {nullptr, "--prefixes", "CSV", {}, "the telephone prefix lists as CSV"},
+    {nullptr, "--base", "FILE", {}, "the database that gives what the CSV tables do not"},
+};
+
+int usage(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "qvdb: %s\n%s\n", problem.c_str(), helpHint(&importCommand).c_str());
   return exitUsage;
 }
 
@@ -31,7 +40,7 @@ std::string_view textOf(const InputFile& input) {
   return {reinterpret_cast<const char*>(input.bytes.data()), input.bytes.size()};
 }
 
-// Every diagnostic as FILE:LINE:COLUMN: message; true when one is an error.
+// Every diagnostic as FILE:LINE:COLUMN: message.
 void reportDiagnostics(std::FILE* err, const exchange::Diagnostics& diagnostics) {
   for (const exchange::Diagnostic& d : diagnostics.items())
     std::fprintf(err, "%s:%d:%d: %s%s\n", d.source.c_str(), d.position.line,
@@ -40,73 +49,152 @@ void reportDiagnostics(std::FILE* err, const exchange::Diagnostics& diagnostics)
     std::fprintf(err, "qvdb: %zu more errors not shown\n", diagnostics.errorsLeftOut());
 }
 
-}  // namespace
+struct ImportOptions {
+  std::string document;  // a JSON document, or
+  std::string subscribers, profiles, prefixes;  // CSV tables
+  std::string base;  // the database the CSV tables go into
+  std::string output;
+  exchange::JsonImportOptions json;
 
-CLI::App* defineImportCommand(CLI::App& program, ImportOptions& options) {
-  CLI::App* command = program.add_subcommand(
-      "import", "Write a database file from a JSON document or from CSV tables");
-  command->add_option("FILE", options.document, "a JSON document that qvdb export wrote");
-  command->add_option("--subscribers", options.subscribers, "the subscriber table as CSV");
-  command->add_option("--profiles", options.profiles, "the profile table as CSV");
-  command->add_option("--prefixes", options.prefixes, "the telephone prefix lists as CSV");
-  command->add_option("--base", options.base,
-                      "the database file that gives everything the CSV tables do not"
-                      " (default: a new database named after the output file)");
-  command->add_option("-o,--output", options.output, "the database file to write")->required();
-  return command;
+  bool csv() const { return !subscribers.empty() || !profiles.empty() || !prefixes.empty(); }
+};
+
+ImportOptions optionsOf(const Arguments& arguments) {
+  ImportOptions options;
+  if (!arguments.operands().empty()) options.document = arguments.operands().front();
+  options.subscribers = arguments.value("--subscribers");
+  options.profiles = arguments.value("--profiles");
+  options.prefixes = arguments.value("--prefixes");
+  options.base = arguments.value("--base");
+  options.output = arguments.value("--output");
+  options.json.seal = arguments.has("--seal");
+  options.json.sort = arguments.has("--sort");
+  return options;
 }
 
-int runImportCommand(const ImportOptions& options, std::FILE*, std::FILE* err) {
-  const bool csv = !options.subscribers.empty();
-  if (options.document.empty() == !csv)
-    return usage(err, "give either a JSON document or --subscribers");
-  if (!csv && (!options.profiles.empty() || !options.prefixes.empty() || !options.base.empty()))
-    return usage(err, "--profiles, --prefixes and --base go with --subscribers");
+// The problem of a command line that names no import, or two; empty when
+// it names one.
+std::string wrongCombination(const ImportOptions& options) {
+  if (options.output.empty()) return "import needs -o FILE, the database file to write";
+  if (options.document.empty() && !options.csv())
+    return "import needs a JSON document, or CSV tables: --subscribers, --profiles or"
+           " --prefixes";
+  if (!options.document.empty() && options.csv())
+    return "give either a JSON document or CSV tables, not both";
+  if (!options.document.empty() && !options.base.empty())
+    return "--base goes with CSV tables; a JSON document is a whole database";
+  int fromStandardInput = 0;
+  for (const std::string* path : {&options.document, &options.subscribers, &options.profiles,
+                                  &options.prefixes, &options.base})
+    fromStandardInput += *path == standardStream ? 1 : 0;
+  if (fromStandardInput > 1) return "only one input can be the standard input (-)";
+  return {};
+}
+
+}  // namespace
+
+const CommandSpec importCommand = {
+    "import",
+    "write a database file from a JSON document or from CSV tables",
+    "Write a database file from a JSON document that qvdb export wrote, or from\n"
+    "CSV tables: each table given replaces the base's, and without --base the\n"
+    "others are those of a new database named after the output file. CSV tables\n"
+    "are always sorted and sealed; a JSON document only with --sort and --seal.",
+    {"[--seal] [--sort] -o FILE DOCUMENT",
+     "[--subscribers CSV] [--profiles CSV] [--prefixes CSV]\n[--base FILE] -o FILE"},
+    "DOCUMENT",
+    0,
+    1,
+    importOptions,
+};
+
+int runImportCommand(const Arguments& arguments, std::FILE* out, std::FILE* err) {
+  const ImportOptions options = optionsOf(arguments);
+  if (const std::string problem = wrongCombination(options); !problem.empty())
+    return usage(err, problem);
+
+  // A new database from CSV is named as upconv names one: after the file it
+  // goes to, and upconv refuses a name that gives none.
+  std::string newName;
+  if (options.csv() && options.base.empty()) {
+    if (options.output == standardStream)
+      return usage(err, "a new database is named after its file, and the standard output"
+                        " has no name: give --base, or -o with a file name");
+    newName = databaseNameOf(hostPathOf(filesystemPath(options.output).stem()));
+    if (newName.empty())
+      return usage(err, "a new database is named after its file, and '" +
+                            shownArgument(options.output) +
+                            "' does not begin with a letter: give a name that does, or --base");
+  }
 
   // Every input, read before anything else, so that the output is checked
   // against each of them.
-  std::vector<std::pair<std::string, InputFile>> inputs;
-  for (const std::string* path : {&options.document, &options.subscribers, &options.profiles,
-                                  &options.prefixes, &options.base}) {
+  struct Input {
+    std::string path;
+    ExpectedFile expected;
+    InputFile file;
+  };
+  std::vector<Input> inputs;
+  for (const auto& [path, expected] :
+       {std::pair{&options.document, ExpectedFile::jsonDocument},
+        {&options.subscribers, ExpectedFile::csvTable},
+        {&options.profiles, ExpectedFile::csvTable},
+        {&options.prefixes, ExpectedFile::csvTable},
+        {&options.base, ExpectedFile::database}}) {
     if (path->empty()) continue;
-    InputFile input;
+    Input input{*path, expected, {}};
     std::string why;
-    if (readInput(*path, input, why) != statusOk) return reportFailure(err, *path, why);
-    inputs.emplace_back(*path, std::move(input));
+    if (readInput(*path, input.file, why) != statusOk) return reportFailure(err, *path, why);
+    inputs.push_back(std::move(input));
   }
-  auto inputOf = [&](const std::string& path) -> const InputFile* {
-    for (const auto& [name, input] : inputs)
-      if (!path.empty() && name == path) return &input;
+  for (const Input& input : inputs) {
+    if (options.output != standardStream && !input.file.hostPath.empty() &&
+        isSameFile(input.file.hostPath.c_str(), options.output.c_str()))
+      return reportFailure(err, options.output,
+                           "is the input file " + input.path + "; refusing to write over it");
+    // A base is refused below with the reason check gives, unless it is
+    // plainly no database at all.
+    const bool readableBase = input.expected == ExpectedFile::database &&
+                              firstReadProblem(input.file.bytes).empty();
+    if (!readableBase) {
+      const std::string hint =
+          wrongFileHint(lookOfFile(input.file.bytes), input.expected, input.path);
+      if (!hint.empty()) return reportFailure(err, input.path, hint);
+    }
+  }
+  const auto inputOf = [&](const std::string& path) -> const InputFile* {
+    for (const Input& input : inputs)
+      if (!path.empty() && input.path == path) return &input.file;
     return nullptr;
   };
-  for (const auto& [name, input] : inputs)
-    if (isSameFile(input.hostPath.c_str(), options.output.c_str()))
-      return reportFailure(err, options.output,
-                           "is the input file " + name + "; refusing to write over it");
 
   auto database = std::make_unique<Database>();
   exchange::Diagnostics diagnostics;
   Status status = statusFailed;
-  if (!csv) {
+  if (!options.csv()) {
     diagnostics.setSource(options.document);
     status = exchange::importJson(textOf(*inputOf(options.document)), database->tables,
-                                  diagnostics);
+                                  diagnostics, options.json);
   } else {
+    exchange::CsvTables tables;
     if (const InputFile* base = inputOf(options.base)) {
       const std::string problem = firstReadProblem(base->bytes);
       if (!problem.empty()) return reportFailure(err, options.base, problem);
       if (readDatabaseBytes(base->bytes, *database) != statusOk)
         return reportFailure(err, options.base, "the file does not read");
     } else {
-      // A new database, named as upconv names one: after the file it goes to.
-      const std::string name =
-          databaseNameOf(hostPathOf(filesystemPath(options.output).stem()));
       std::memset(database->tables.config.systemName, 0, sizeof database->tables.config.systemName);
-      std::memcpy(database->tables.config.systemName, name.data(), name.size());
+      std::memcpy(database->tables.config.systemName, newName.data(), newName.size());
+      // The rows name the profiles of some database; a new one has just one.
+      if (options.profiles.empty())
+        tables.unknownProfileAdvice =
+            "a new database has only profile 1: give --base with the database the"
+            " subscribers come from, or --profiles with their profile table";
     }
-    exchange::CsvTables tables;
-    tables.subscribers = textOf(*inputOf(options.subscribers));
-    tables.subscribersName = options.subscribers;
+    if (const InputFile* subscribers = inputOf(options.subscribers)) {
+      tables.subscribers = textOf(*subscribers);
+      tables.subscribersName = options.subscribers;
+    }
     if (const InputFile* profiles = inputOf(options.profiles)) {
       tables.profiles = textOf(*profiles);
       tables.profilesName = options.profiles;
@@ -128,7 +216,8 @@ int runImportCommand(const ImportOptions& options, std::FILE*, std::FILE* err) {
   if (writeDatabaseBytes(*database, file) != statusOk)
     return reportFailure(err, options.output, "cannot write the file");
   const std::string_view data(reinterpret_cast<const char*>(file.data()), file.size());
-  if (writeOutput(options.output, data, inputs.front().second, nullptr, why) != statusOk)
+  if (writeOutput(options.output, data, OutputData::databaseFile, inputs.front().file, out,
+                  why) != statusOk)
     return reportFailure(err, options.output, why);
   return exitSuccess;
 }

@@ -1,5 +1,7 @@
 #include "qvdb/program_io.h"
 
+#include "exchange/diagnostics.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,12 +10,38 @@
 #include "host/filesystem_path.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
+#include "host/terminal.h"
 #include "qvdb/exit_status.h"
 
 namespace qv::qvdb {
 
+namespace {
+
+// The standard streams carry bytes unchanged (useBinaryDataStreams).
+Status readStandardInput(InputFile& input, std::string& why) {
+  // Up to one byte past the limit, which refuses it.
+  char buffer[1 << 16];
+  while (input.bytes.size() <= maxInputSize) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+    input.bytes.insert(input.bytes.end(), buffer, buffer + n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(stdin)) {
+    why = "cannot read the standard input";
+    return statusFailed;
+  }
+  if (input.bytes.size() > maxInputSize) {
+    why = "larger than any database file (more than " + std::to_string(maxInputSize) + " bytes)";
+    return statusFailed;
+  }
+  return statusOk;
+}
+
+}  // namespace
+
 Status readInput(std::string_view typedPath, InputFile& input, std::string& why) {
   input.typedPath = std::string(typedPath);
+  if (typedPath == standardStream) return readStandardInput(input, why);
   if (resolveTypedPath(typedPath, input.hostPath) != statusOk) {
     why = "no such file";
     return statusFailed;
@@ -84,9 +112,18 @@ Status replaceFile(const std::string& path, std::string_view data, std::string& 
 
 }  // namespace
 
-Status writeOutput(const std::string& outputPath, std::string_view data,
+Status writeOutput(const std::string& outputPath, std::string_view data, OutputData kind,
                    const InputFile& input, std::FILE* out, std::string& why) {
   if (outputPath.empty()) {
+    why = "the file name is empty";  // the command line refuses it before this
+    return statusFailed;
+  }
+  if (outputPath == standardStream) {
+    if (kind == OutputData::databaseFile && isTerminal(out)) {
+      why = "a database file is not for a terminal; redirect the standard output"
+            " (> FILE or | program) or give -o FILE";
+      return statusFailed;
+    }
     const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
       why = "cannot write to the standard output";
@@ -102,8 +139,9 @@ Status writeOutput(const std::string& outputPath, std::string_view data,
 }
 
 void reportMessage(std::FILE* err, std::string_view file, std::string_view text) {
-  std::fprintf(err, "qvdb: %.*s: %.*s\n", static_cast<int>(file.size()), file.data(),
-               static_cast<int>(text.size()), text.data());
+  const std::string name = exchange::printableName(file);
+  std::fprintf(err, "qvdb: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
+               text.data());
 }
 
 int reportFailure(std::FILE* err, std::string_view file, std::string_view why) {

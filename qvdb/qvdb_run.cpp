@@ -1,8 +1,7 @@
 #include "qvdb/qvdb_run.h"
 
 #include <string>
-
-#include <CLI/CLI.hpp>
+#include <vector>
 
 #include "qvdb/check_command.h"
 #include "qvdb/exit_status.h"
@@ -14,12 +13,8 @@ namespace qv::qvdb {
 
 namespace {
 
-// The help line of the command that was being parsed when an error came.
-std::string helpHint(const CLI::App& program) {
-  for (const CLI::App* command : program.get_subcommands())
-    return "Run 'qvdb " + command->get_name() + " --help' for its options.";
-  return "Run 'qvdb --help' for the commands.";
-}
+constexpr const CommandSpec* commands[] = {&checkCommand, &exportCommand, &importCommand,
+                                           &salvageCommand};
 
 // Help and version text on the standard output; a write that fails there
 // (a full disk, a closed descriptor) is a failed run, as for data.
@@ -33,36 +28,28 @@ int printed(std::FILE* out, std::FILE* err, const std::string& text) {
 
 }  // namespace
 
+std::span<const CommandSpec* const> qvdbCommands() { return commands; }
+
 int runQvdb(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  CLI::App program("Check, export, import and recover QV-420 database files (.QV2).", "qvdb");
-  program.set_version_flag("--version", "qvdb " QV_VERSION);
-  program.require_subcommand(1);
-
-  CheckOptions check;
-  CLI::App* checkCommand = defineCheckCommand(program, check);
-  ExportOptions exportOptions;
-  CLI::App* exportCommand = defineExportCommand(program, exportOptions);
-  ImportOptions importOptions;
-  CLI::App* importCommand = defineImportCommand(program, importOptions);
-  SalvageOptions salvageOptions;
-  CLI::App* salvageCommand = defineSalvageCommand(program, salvageOptions);
-
-  try {
-    program.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    return printed(out, err, program.help());
-  } catch (const CLI::CallForVersion& version) {
-    return printed(out, err, std::string(version.what()) + "\n");
-  } catch (const CLI::ParseError& error) {
-    std::fprintf(err, "qvdb: %s\n%s\n", error.what(), helpHint(program).c_str());
-    return exitUsage;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ParsedCommandLine parsed = parseCommandLine(args, commands);
+  switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::help:
+      return printed(out, err, helpText(parsed.command, commands));
+    case ParsedCommandLine::Outcome::version:
+      return printed(out, err, "qvdb " QV_VERSION "\n");
+    case ParsedCommandLine::Outcome::wrong:
+      std::fprintf(err, "qvdb: %s\n%s\n", parsed.problem.c_str(),
+                   helpHint(parsed.command).c_str());
+      return exitUsage;
+    case ParsedCommandLine::Outcome::run:
+      break;
   }
-
-  if (*checkCommand) return runCheckCommand(check, out, err);
-  if (*exportCommand) return runExportCommand(exportOptions, out, err);
-  if (*importCommand) return runImportCommand(importOptions, out, err);
-  if (*salvageCommand) return runSalvageCommand(salvageOptions, err);
-  return exitUsage;  // require_subcommand(1) lets no other case through
+  const Arguments& arguments = parsed.arguments;
+  if (parsed.command == &checkCommand) return runCheckCommand(arguments, out, err);
+  if (parsed.command == &exportCommand) return runExportCommand(arguments, out, err);
+  if (parsed.command == &importCommand) return runImportCommand(arguments, out, err);
+  return runSalvageCommand(arguments, out, err);
 }
 
 }  // namespace qv::qvdb

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
+
+#include "qvdb/command_line.h"
 
 namespace qv::qvdb {
+
+// qvdb's commands, in the order of its help.
+std::span<const CommandSpec* const> qvdbCommands();
 
 // One run of qvdb: parses the command line and runs the command it names.
 // Data goes to out, every message to err. Returns the exit status: 0 on

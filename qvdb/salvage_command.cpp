@@ -1,6 +1,6 @@
 #include "qvdb/salvage_command.h"
 
-#include <CLI/CLI.hpp>
+#include <string>
 
 #include "exchange/csv_tables.h"
 #include "host/replacement_file.h"
@@ -8,6 +8,7 @@
 #include "qvdb/exit_status.h"
 #include "qvdb/program_io.h"
 #include "qvdb/salvage.h"
+#include "qvdb/wrong_file.h"
 
 namespace qv::qvdb {
 
@@ -17,33 +18,44 @@ namespace {
 // exist, else by where a write would go, so that two new files of one name
 // are not written one over the other.
 bool sameOutput(const std::string& first, const std::string& second) {
+  if (first == standardStream || second == standardStream) return first == second;
   return first == second || isSameFile(first.c_str(), second.c_str()) ||
          replacesOnePlace(first, second);
 }
 
+constexpr OptionSpec salvageOptions[] = {
+    {"-o", "--output", "FILE", {}, "write the recovered database (version 2) to FILE"},
+    {nullptr, "--subscribers-csv", "FILE", {}, "write the intact subscribers as CSV to FILE"},
+};
+
 }  // namespace
 
-CLI::App* defineSalvageCommand(CLI::App& program, SalvageOptions& options) {
-  CLI::App* command = program.add_subcommand(
-      "salvage", "Recover every intact record of a damaged database file");
-  command->add_option("FILE", options.input, "the damaged database file")->required();
-  command->add_option("-o,--output", options.output,
-                      "write the recovered database (version 2) to this file");
-  command->add_option("--subscribers-csv", options.subscribersCsv,
-                      "write the intact subscribers as CSV to this file");
-  return command;
-}
+const CommandSpec salvageCommand = {
+    "salvage",
+    "recover every intact record of a damaged database file",
+    "Recover every intact record of a damaged database file. The report goes\n"
+    "to the standard error; the exit status is 0 only when nothing was lost.",
+    {"[-o FILE] [--subscribers-csv FILE] FILE"},
+    "FILE",
+    1,
+    1,
+    salvageOptions,
+};
 
-int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
+int runSalvageCommand(const Arguments& arguments, std::FILE* out, std::FILE* err) {
+  struct {
+    std::string input, output, subscribersCsv;
+  } options{arguments.operands().front(), arguments.value("--output"),
+            arguments.value("--subscribers-csv")};
   if (options.output.empty() && options.subscribersCsv.empty()) {
-    std::fprintf(err, "qvdb: salvage needs -o FILE, --subscribers-csv FILE or both\n"
-                      "Run 'qvdb salvage --help' for its options.\n");
+    std::fprintf(err, "qvdb: salvage needs -o FILE, --subscribers-csv FILE or both\n%s\n",
+                 helpHint(&salvageCommand).c_str());
     return exitUsage;
   }
   if (!options.output.empty() && !options.subscribersCsv.empty() &&
       sameOutput(options.output, options.subscribersCsv)) {
-    std::fprintf(err, "qvdb: -o and --subscribers-csv name the same file\n"
-                      "Run 'qvdb salvage --help' for its options.\n");
+    std::fprintf(err, "qvdb: -o and --subscribers-csv name the same file\n%s\n",
+                 helpHint(&salvageCommand).c_str());
     return exitUsage;
   }
 
@@ -51,6 +63,12 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
   std::string why;
   if (readInput(options.input, input, why) != statusOk)
     return reportFailure(err, options.input, why);
+
+  // A file of another kind has nothing to recover: what it is instead.
+  if (const std::string hint =
+          wrongFileHint(lookOfFile(input.bytes), ExpectedFile::database, options.input);
+      !hint.empty())
+    return reportFailure(err, options.input, hint);
 
   const SalvagePlan plan = planSalvage(input.bytes);
   for (const std::string& line : salvageReport(plan)) reportMessage(err, options.input, line);
@@ -62,7 +80,7 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
       complete = false;  // the report has said why: no header to trust
     } else if (writeOutput(options.output, {reinterpret_cast<const char*>(database.data()),
                                             database.size()},
-                           input, nullptr, why) != statusOk) {
+                           OutputData::databaseFile, input, out, why) != statusOk) {
       reportMessage(err, options.output, why);
       complete = false;
     } else {
@@ -70,6 +88,7 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
     }
   }
   if (!options.subscribersCsv.empty() && !options.output.empty() &&
+      options.output != standardStream && options.subscribersCsv != standardStream &&
       isSameFile(options.output.c_str(), options.subscribersCsv.c_str())) {
     // A name that only the written file showed to be the same (a letter
     // case on a case-blind file system): the database stays as written.
@@ -77,7 +96,8 @@ int runSalvageCommand(const SalvageOptions& options, std::FILE* err) {
     complete = false;
   } else if (!options.subscribersCsv.empty()) {
     const std::string csv = exchange::subscribersCsv(plan.kept);
-    if (writeOutput(options.subscribersCsv, csv, input, nullptr, why) != statusOk) {
+    if (writeOutput(options.subscribersCsv, csv, OutputData::text, input, out, why) !=
+        statusOk) {
       reportMessage(err, options.subscribersCsv, why);
       complete = false;
     } else {

@@ -2,7 +2,8 @@
 #       -DSUFFIX=.exe -DEMULATOR=COMMAND;ARGUMENTS -P install_test.cmake
 # Installs the build tree into the empty PREFIX and checks that exactly the
 # three programs, their manual pages and the license (on Windows also the
-# README and the sample image) arrive, laid out as the
+# README and the sample image, on Linux qvdb's bash completion) arrive,
+# laid out as the
 # packages have them. Then runs the installed programs, and nothing from the
 # build tree, on the sample image in WORK_DIR.
 # EMULATOR, which may be empty, runs the programs of a cross build.
@@ -24,7 +25,7 @@ if(SUFFIX STREQUAL ".exe")
       dblist.html qvdb.exe qvdb.html upconv.exe upconv.html)
 else()
   set(bin bin/)
-  set(expected bin/dblist bin/qvdb bin/upconv
+  set(expected bin/dblist bin/qvdb bin/upconv share/bash-completion/completions/qvdb
       share/doc/qv420tools/changelog.Debian.gz share/doc/qv420tools/copyright
       share/man/man1/dblist.1.gz share/man/man1/qvdb.1.gz share/man/man1/upconv.1.gz)
 endif()

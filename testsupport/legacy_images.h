@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "upconv/legacy_image.h"
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image.h"
+#include "legacyimage/legacy_image_builder.h"
 
 namespace qv::testing {
 

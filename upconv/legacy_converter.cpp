@@ -6,6 +6,7 @@
 
 #include "codec/digit_string.h"
 #include "codec/subscriber_number.h"
+#include "db/subscriber_order.h"
 #include "db/system_config.h"
 
 namespace qv {
@@ -107,25 +108,10 @@ std::uint8_t LegacyConverter::profileIndexOf(std::uint8_t attributes) {
 
 // Equal numbers keep the order of their slots: C libraries order equal
 // keys differently in qsort, and the same image must give the same file on
-// every host. Each key holds the number and then the record's place, so no
-// two keys are equal and a plain integer sort gives that order; the records
-// then move once each.
+// every host; the one order of the tables does that.
 void LegacyConverter::sortSubscribers() {
   DatabaseTables& tables = database.tables;
-  const std::size_t count = tables.subscriberCount;
-  std::vector<std::uint64_t> keys(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    // Copied out of the packed record, the number is shifted into the
-    // unsigned range with its order kept.
-    const std::int32_t number = tables.subscribers[i].number;
-    const std::uint32_t ordered = static_cast<std::uint32_t>(number) ^ 0x80000000u;
-    keys[i] = std::uint64_t{ordered} << 32 | i;
-  }
-  std::sort(keys.begin(), keys.end());
-  const std::vector<Subscriber> unsorted(tables.subscribers.begin(),
-                                         tables.subscribers.begin() + count);
-  for (std::size_t i = 0; i < count; ++i)
-    tables.subscribers[i] = unsorted[keys[i] & 0xFFFFFFFFu];
+  qv::sortSubscribers({tables.subscribers.data(), tables.subscriberCount});
 }
 
 }  // namespace qv

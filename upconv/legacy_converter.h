@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "upconv/legacy_image.h"
+#include "legacyimage/legacy_image.h"
 
 namespace qv {
 

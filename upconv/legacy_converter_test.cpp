@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/system_config.h"
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 namespace qv {
 namespace {

@@ -1,18 +1,24 @@
-// The database file of the bundled sample is the same on every host.
+// The bundled sample as converted: the same database file on every host,
+// with every kind of subscriber a site holds.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "codec/subscriber_number.h"
 #include "db/record_stream.h"
 #include "db/system_config.h"
+#include "legacyimage/sample_image.h"
 #include "testsupport/hex_file.h"
 #include "testsupport/run_program.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
+#include "upconv/legacy_converter.h"
 
 namespace qv {
 namespace {
@@ -51,6 +57,39 @@ TEST(SampleDatabase, SameBytesOnEveryHost) {
   copyWithoutCreationTime(dir.file("SAMPLE.QV2"), dir.file("TIMELESS.QV2"));
   EXPECT_EQ(testing::readFileBytes(dir.file("TIMELESS.QV2")),
             testing::readHexFile(QV_SOURCE_DIR "/upconv/testdata/sample_database.hex"));
+}
+
+// The sample is meant to show every kind of subscriber a site holds.
+TEST(SampleImage, CoversTheSpreadOfARealSite) {
+  const LegacyImage image = sampleLegacyImage();
+  auto database = std::make_unique<Database>();
+  LegacyConverter("SAMPLE", *database, image).convert();
+  const DatabaseTables& tables = database->tables;
+  EXPECT_GE(tables.subscriberCount, 24);
+
+  std::set<int> types, callLimits, line2, restricted, enabled, numberLengths,
+      pageLengths;
+  for (std::uint16_t i = 0; i < tables.subscriberCount; ++i) {
+    const Subscriber& subscriber = tables.subscribers[i];
+    const Profile& profile = tables.profiles[subscriber.profile];
+    types.insert(profile.type);
+    callLimits.insert(profile.callLimit);
+    line2.insert(profile.options & optionLine2);
+    restricted.insert(profile.restrictedPrefixMask);
+    enabled.insert(subscriber.enabled);
+    char digits[12];
+    formatSubscriberNumber(subscriber.number, digits);
+    numberLengths.insert(static_cast<int>(std::strlen(digits)));
+    pageLengths.insert(
+        static_cast<int>(std::to_string(std::int16_t{subscriber.page}).size()));
+  }
+  EXPECT_EQ(types, (std::set<int>{0, 1, 2}));
+  EXPECT_GE(callLimits.size(), 5u);
+  EXPECT_EQ(line2.size(), 2u);
+  EXPECT_EQ(restricted.size(), 2u);
+  EXPECT_EQ(enabled, (std::set<int>{0, 1}));
+  EXPECT_EQ(numberLengths, (std::set<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(pageLengths, (std::set<int>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "host/replacement_buffer.h"
 #include "host/replacement_file.h"
 #include "host/same_file.h"
+#include "legacyimage/legacy_image.h"
 #include "upconv/legacy_converter.h"
-#include "upconv/legacy_image.h"
 
 namespace qv {
 

@@ -11,11 +11,11 @@
 
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "legacyimage/sample_image.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "upconv/legacy_converter.h"
-#include "upconv/sample_image.h"
 
 namespace qv {
 namespace {

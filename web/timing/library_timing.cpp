@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_inputs.h"
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/report_writer.h"
 #include "host/replacement_file.h"
+#include "testsupport/bench_inputs.h"
 #include "upconv/legacy_converter.h"
 
 namespace qv::web {

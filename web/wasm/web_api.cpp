@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "legacyimage/sample_image.h"
 #include "qvdb/program_io.h"
-#include "upconv/sample_image.h"
 #include "web/wasm/web_session.h"
 
 namespace {

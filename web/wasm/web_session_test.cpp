@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/database.h"
+#include "legacyimage/sample_image.h"
 #include "testsupport/database_images.h"
 #include "testsupport/temp_dir.h"
-#include "upconv/sample_image.h"
 
 namespace qv::web {
 namespace {

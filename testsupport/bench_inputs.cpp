@@ -1,8 +1,8 @@
-#include "bench/bench_inputs.h"
+#include "testsupport/bench_inputs.h"
 
 #include <cstdio>
 
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 namespace qv::bench {
 

@@ -1,16 +1,12 @@
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
-#include <set>
-#include <string>
+#include <cstdint>
+#include <vector>
 
-#include "codec/subscriber_number.h"
+#include "legacyimage/sample_image.h"
 #include "testsupport/file_contents.h"
-#include "upconv/legacy_converter.h"
-#include "upconv/sample_image.h"
 
 namespace qv {
 namespace {
@@ -61,39 +57,6 @@ TEST(SampleImage, CommittedFileMatchesTheBuilder) {
       testing::readFileBytes(QV_SOURCE_DIR "/samples/SAMPLE.410");
   const LegacyImage image = sampleLegacyImage();
   EXPECT_EQ(committed, std::vector<std::uint8_t>(image.begin(), image.end()));
-}
-
-// The sample is meant to show every kind of subscriber a site holds.
-TEST(SampleImage, CoversTheSpreadOfARealSite) {
-  const LegacyImage image = sampleLegacyImage();
-  auto database = std::make_unique<Database>();
-  LegacyConverter("SAMPLE", *database, image).convert();
-  const DatabaseTables& tables = database->tables;
-  EXPECT_GE(tables.subscriberCount, 24);
-
-  std::set<int> types, callLimits, line2, restricted, enabled, numberLengths,
-      pageLengths;
-  for (std::uint16_t i = 0; i < tables.subscriberCount; ++i) {
-    const Subscriber& subscriber = tables.subscribers[i];
-    const Profile& profile = tables.profiles[subscriber.profile];
-    types.insert(profile.type);
-    callLimits.insert(profile.callLimit);
-    line2.insert(profile.options & optionLine2);
-    restricted.insert(profile.restrictedPrefixMask);
-    enabled.insert(subscriber.enabled);
-    char digits[12];
-    formatSubscriberNumber(subscriber.number, digits);
-    numberLengths.insert(static_cast<int>(std::strlen(digits)));
-    pageLengths.insert(
-        static_cast<int>(std::to_string(std::int16_t{subscriber.page}).size()));
-  }
-  EXPECT_EQ(types, (std::set<int>{0, 1, 2}));
-  EXPECT_GE(callLimits.size(), 5u);
-  EXPECT_EQ(line2.size(), 2u);
-  EXPECT_EQ(restricted.size(), 2u);
-  EXPECT_EQ(enabled, (std::set<int>{0, 1}));
-  EXPECT_EQ(numberLengths, (std::set<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(pageLengths, (std::set<int>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 #include <algorithm>
 #include <cstdlib>

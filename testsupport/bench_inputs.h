@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "db/database.h"
-#include "upconv/legacy_image.h"
+#include "legacyimage/legacy_image.h"
 
 namespace qv::bench {
 

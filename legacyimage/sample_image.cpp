@@ -1,6 +1,6 @@
-#include "upconv/sample_image.h"
+#include "legacyimage/sample_image.h"
 
-#include "upconv/legacy_image_builder.h"
+#include "legacyimage/legacy_image_builder.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "upconv/legacy_image.h"
+#include "legacyimage/legacy_image.h"
 
 namespace qv {
 

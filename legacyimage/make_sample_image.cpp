@@ -3,7 +3,7 @@
 // that the two still agree.
 #include <cstdio>
 
-#include "upconv/sample_image.h"
+#include "legacyimage/sample_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upconv/legacy_image.h"
+#include "legacyimage/legacy_image.h"
 
 namespace qv {
 
