@@ -95,6 +95,9 @@ void writeDatabaseSeeds(const fs::path& root) {
   for (const fs::path& dir : {raw, framed}) fs::create_directories(dir);
   for (const fs::path& dir : rawCopies) fs::create_directories(dir);
   for (const fs::path& dir : framedCopies) fs::create_directories(dir);
+  // The rearranging salvage target takes the framed input behind its edits.
+  const fs::path rearranged = root / "qvdb_salvage_rearranged";
+  fs::create_directories(rearranged);
 
   for (const Seed& seed : seeds) {
     auto database = std::make_unique<Database>();
@@ -122,6 +125,9 @@ void writeDatabaseSeeds(const fs::path& root) {
         stop("framing differs: " + name);
       writeFile(framed / name, input);
       for (const fs::path& dir : framedCopies) writeFile(dir / name, input);
+      Bytes unedited{0};  // no edit
+      unedited.insert(unedited.end(), input.begin(), input.end());
+      writeFile(rearranged / name, unedited);
 
 #ifdef QV_EXCHANGE_SEEDS
       // What the importers read: the export of each database, and each

@@ -1,16 +1,76 @@
 #include "fuzz/qvdb_checks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "db/database.h"
 #include "fuzz/database_checks.h"
+#include "fuzz/layout_table.h"
 #include "fuzz/message_checks.h"
 #include "qvdb/check.h"
 #include "qvdb/salvage.h"
 #include "db/database_bytes.h"
 
 namespace qv::fuzz {
+
+namespace {
+
+bool sameSubscriber(const Subscriber& a, const Subscriber& b, bool ignoreMark) {
+  Subscriber x = a;
+  Subscriber y = b;
+  if (ignoreMark) {
+    x.flags &= static_cast<std::uint8_t>(~flagTransientMark);
+    y.flags &= static_cast<std::uint8_t>(~flagTransientMark);
+  }
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// Every subscriber salvage keeps is the one the file's layout puts at its
+// position, and it claims to have recovered everything only when it kept
+// each position the header counts. A file that reads is the reader's
+// tables, whatever shapes of chunk the reader accepts.
+void checkKeptAgainstLayout(const std::vector<std::uint8_t>& file,
+                            const qvdb::SalvagePlan& plan) {
+  for (std::size_t i = 1; i < plan.keptPositions.size(); ++i)
+    require(plan.keptPositions[i - 1] < plan.keptPositions[i],
+            "kept positions ascend, each once");
+  auto database = std::make_unique<Database>();
+  if (readDatabaseBytes(file, *database) == statusOk) {
+    const DatabaseTables& t = database->tables;
+    require(plan.everythingRecovered() && plan.kept.size() == t.subscriberCount,
+            "a file that reads is recovered whole");
+    for (std::size_t i = 0; i < plan.kept.size(); ++i)
+      require(plan.keptPositions[i] == i && sameSubscriber(plan.kept[i], t.subscribers[i], true),
+              "a file that reads keeps the reader's subscribers");
+    return;
+  }
+  const std::vector<LayoutTable> layouts = layoutTables(file);
+  const bool headerSound = layouts.size() == 1 && layouts.front().headerSound;
+  require(plan.headerIntact == headerSound, "the header trusted is the one at the header's place");
+  require(!headerSound || plan.subscriberCount == layouts.front().count,
+          "the count is the header's");
+  // Without a sound header, one of the header lengths must account for
+  // every subscriber kept.
+  const auto keptMatch = [&](const LayoutTable& layout) {
+    for (std::size_t i = 0; i < plan.kept.size(); ++i) {
+      const std::size_t position = plan.keptPositions[i];
+      if (!layout.subscriberPlaced(position)) return false;
+      Subscriber expected;
+      std::memcpy(&expected, &layout.bytes[sizeof(Subscriber) * position], sizeof expected);
+      if (!sameSubscriber(plan.kept[i], expected, false)) return false;
+    }
+    return true;
+  };
+  require(std::any_of(layouts.begin(), layouts.end(), keptMatch),
+          "every kept subscriber is the one the layout puts at its position");
+  if (plan.everythingRecovered())
+    require(headerSound && plan.kept.size() == layouts.front().count,
+            "everything recovered means every counted position kept");
+}
+
+}  // namespace
 
 void checkQvdbCheckOn(const std::vector<std::uint8_t>& file) {
   const qvdb::CheckReport report = qvdb::checkDatabaseFile(file);
@@ -51,6 +111,7 @@ void checkQvdbSalvageOn(const std::vector<std::uint8_t>& file) {
   require(!plan.headerIntact || plan.kept.size() <= plan.subscriberCount,
           "no more subscribers kept than the header counts");
   require(!qvdb::salvageReport(plan).empty(), "salvage always reports");
+  checkKeptAgainstLayout(file, plan);
   std::vector<std::uint8_t> recovered;
   const bool built = qvdb::recoveredDatabase(plan, file, recovered);
   require(built == (plan.nothingDamaged || plan.headerIntact),

@@ -14,7 +14,9 @@ namespace qv::fuzz {
 void checkQvdbCheckOn(const std::vector<std::uint8_t>& file);
 
 // What `qvdb salvage` must hold on any file: no crash; every subscriber it
-// keeps lies in records whose check word holds; a database it builds reads
+// keeps is the one that the layout of the file's own header puts at its
+// position (decoded independently, see layoutTables), and it reports
+// everything recovered only when it kept every position counted; a database it builds reads
 // back with the library's reader (as dblist reads it) with the subscribers
 // kept, and checks clean apart from what the kept data itself holds.
 void checkQvdbSalvageOn(const std::vector<std::uint8_t>& file);

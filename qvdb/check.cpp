@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "qvdb/field_layout.h"
 #include "qvdb/hex_text.h"
+#include "qvdb/record_places.h"
 
 namespace qv::qvdb {
 
@@ -209,6 +210,7 @@ constexpr std::size_t listedFirstRecords = 48;
 constexpr std::size_t listedLastRecords = 16;
 constexpr std::size_t listedProblems = 50;
 constexpr std::size_t listedDamagedSpans = 50;
+constexpr std::size_t listedMisplaced = 50;
 
 // The records that a report leaves out: those between the first and the
 // last it lists.
@@ -263,6 +265,8 @@ CheckReport checkDatabaseFile(ByteView file) {
   CheckReport report;
   report.walk = walkDatabaseFile(file);
   Checker(file, report).run();
+  if (!report.walk.readable())
+    report.misplaced = misplacedRecords(file, report.walk, placeRecords(file));
   return report;
 }
 
@@ -311,6 +315,13 @@ std::string checkReportText(const CheckReport& report, std::string_view fileName
     text += "error: " + walk.problems[i].text + "\n";
   if (walk.problems.size() > listedProblems)
     text += std::to_string(walk.problems.size() - listedProblems) + " more errors not listed\n";
+  for (std::size_t i = 0; i < std::min(report.misplaced.size(), listedMisplaced); ++i)
+    text += "misplaced: intact record at offset " + std::to_string(report.misplaced[i].first) +
+            ", " + std::to_string(report.misplaced[i].second) +
+            " data bytes, fits no place in the layout\n";
+  if (report.misplaced.size() > listedMisplaced)
+    text += std::to_string(report.misplaced.size() - listedMisplaced) +
+            " more misplaced records not listed\n";
   for (const Finding& finding : report.findings) text += "finding: " + finding.text + "\n";
   if (!walk.readable())
     text += "the file does not read\n";
@@ -390,6 +401,13 @@ std::string checkReportJson(const CheckReport& report, std::string_view fileName
   document["problems"] = problems;
   if (walk.problems.size() > listedProblems)
     document["problemsNotListed"] = walk.problems.size() - listedProblems;
+  Json misplaced = Json::array();
+  for (std::size_t i = 0; i < std::min(report.misplaced.size(), listedMisplaced); ++i)
+    misplaced.push_back(
+        Json{{"offset", report.misplaced[i].first}, {"length", report.misplaced[i].second}});
+  document["misplaced"] = misplaced;
+  if (report.misplaced.size() > listedMisplaced)
+    document["misplacedNotListed"] = report.misplaced.size() - listedMisplaced;
   Json findings = Json::array();
   for (const Finding& finding : report.findings)
     findings.push_back(

@@ -18,6 +18,9 @@ struct Finding {
 struct CheckReport {
   FileWalk walk;
   std::vector<Finding> findings;
+  // Of a file that does not read: intact records that fit no place of its
+  // layout (see misplacedRecords), as offset and data length.
+  std::vector<std::pair<std::size_t, std::size_t>> misplaced;
 
   // The file reads and nothing was found: what `qvdb check` exits 0 for.
   bool clean() const { return walk.readable() && findings.empty(); }

@@ -115,8 +115,9 @@ TEST(CheckReport, ListsAtMostSixtyFourRecordsWhateverTheFileHolds) {
   }
 }
 
-// Read errors and damaged runs: the first 50 of each, and a count.
-TEST(CheckReport, ListsAtMostFiftyErrorsAndDamagedRuns) {
+// Read errors, damaged runs and misplaced records: the first 50 of each,
+// and a count.
+TEST(CheckReport, ListsAtMostFiftyErrorsDamagedRunsAndMisplacedRecords) {
   for (const std::size_t count : {50u, 51u, 5000u}) {
     SCOPED_TRACE(count);
     CheckReport report;
@@ -124,15 +125,18 @@ TEST(CheckReport, ListsAtMostFiftyErrorsAndDamagedRuns) {
     for (std::size_t i = 0; i < count; ++i) {
       report.walk.problems.push_back({i, "problem " + std::to_string(i)});
       report.walk.damaged.push_back({2 * i, 2 * i + 1});
+      report.misplaced.push_back({16 * i, 10});
     }
     const std::string text = checkReportText(report, "SITE.QV2");
     const auto json = nlohmann::json::parse(checkReportJson(report, "SITE.QV2"));
     const std::size_t listed = std::min<std::size_t>(count, 50);
     EXPECT_EQ(linesStartingWith(text, "error: problem "), listed);
     EXPECT_EQ(linesStartingWith(text, "damaged bytes from offset "), listed);
+    EXPECT_EQ(linesStartingWith(text, "misplaced: intact record at offset "), listed);
     EXPECT_NE(text.find("error: problem 49\n"), std::string::npos);
     EXPECT_EQ(json["problems"].size(), listed);
     EXPECT_EQ(json["damaged"].size(), listed);
+    EXPECT_EQ(json["misplaced"].size(), listed);
     if (count > 50) {
       const std::string more = std::to_string(count - 50);
       EXPECT_NE(text.find("\n" + more + " more errors not listed\n"), std::string::npos);
@@ -140,10 +144,14 @@ TEST(CheckReport, ListsAtMostFiftyErrorsAndDamagedRuns) {
                 std::string::npos);
       EXPECT_EQ(json["problemsNotListed"], count - 50);
       EXPECT_EQ(json["damagedNotListed"], count - 50);
+      EXPECT_NE(text.find("\n" + more + " more misplaced records not listed\n"),
+                std::string::npos);
+      EXPECT_EQ(json["misplacedNotListed"], count - 50);
     } else {
       EXPECT_EQ(text.find(" not listed"), std::string::npos);
       EXPECT_FALSE(json.contains("problemsNotListed"));
       EXPECT_FALSE(json.contains("damagedNotListed"));
+      EXPECT_FALSE(json.contains("misplacedNotListed"));
     }
   }
 }

@@ -195,5 +195,32 @@ TEST(Check, JsonReportCarriesTheSameStatements) {
   EXPECT_NO_THROW(nlohmann::json::parse(checkReportJson(report, "\xff.QV2")));
 }
 
+// Intact records away from the place the layout gives them are named in
+// both reports: here the small database's one chunk stored twice, the copy
+// where the trailing tag belongs and the trailing tag after it.
+TEST(Check, NamesIntactRecordsThatFitNoPlace) {
+  auto database = std::make_unique<Database>();
+  testing::fillSmallDatabase(database->tables);
+  testing::FileRecords records = testing::fileRecords(database->tables);
+  records.insert(records.begin() + 3, records[2]);
+  const Bytes file = testing::fileBytes(records);
+  const std::size_t length = records[3].size();
+  const std::size_t copyAt = file.size() - 16 - (length + 6);
+  const CheckReport report = checkDatabaseFile(file);
+  ASSERT_FALSE(report.walk.readable());
+  const std::string text = checkReportText(report, "SITE.QV2");
+  for (const auto& [offset, size] : {std::pair{copyAt, length}, std::pair{file.size() - 16, std::size_t{10}}})
+    EXPECT_NE(text.find("misplaced: intact record at offset " + std::to_string(offset) + ", " +
+                        std::to_string(size) + " data bytes, fits no place in the layout\n"),
+              std::string::npos)
+        << text;
+  const auto json = nlohmann::json::parse(checkReportJson(report, "SITE.QV2"));
+  EXPECT_EQ(json["misplaced"], nlohmann::json::parse("[{\"offset\": " + std::to_string(copyAt) +
+                                                     ", \"length\": " + std::to_string(length) +
+                                                     "}, {\"offset\": " +
+                                                     std::to_string(file.size() - 16) +
+                                                     ", \"length\": 10}]"));
+}
+
 }  // namespace
 }  // namespace qv::qvdb

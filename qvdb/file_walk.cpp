@@ -42,12 +42,6 @@ Frame decodeRecord(ByteView file, std::size_t offset, WalkedRecord& record) {
   return Frame::complete;
 }
 
-bool isFormatTag(const std::vector<std::uint8_t>& data) {
-  return data.size() == formatTagV2.size() &&
-         (std::equal(data.begin(), data.end(), formatTagV2.begin()) ||
-          std::equal(data.begin(), data.end(), formatTagV1.begin()));
-}
-
 std::size_t headerSizeOf(int version) {
   return version == 1 ? headerSizeV1 : headerSizeV2;
 }
@@ -529,6 +523,16 @@ const WalkedRecord* FileWalk::soundHeader() const {
 }
 
 FileWalk walkDatabaseFile(ByteView file) { return Walker(file).run(); }
+
+bool recordAt(ByteView file, std::size_t offset, WalkedRecord& record) {
+  return offset <= file.size() && decodeRecord(file, offset, record) == Frame::complete;
+}
+
+bool isFormatTag(const std::vector<std::uint8_t>& data) {
+  return data.size() == formatTagV2.size() &&
+         (std::equal(data.begin(), data.end(), formatTagV2.begin()) ||
+          std::equal(data.begin(), data.end(), formatTagV1.begin()));
+}
 
 }  // namespace qv::qvdb
 

@@ -87,6 +87,14 @@ struct FileWalk {
 // the subscriber bytes for a chunk). Never reads outside file.
 FileWalk walkDatabaseFile(ByteView file);
 
+// Decodes the record at offset: false when the file ends inside it (or
+// before it), else record holds its seed, length, unscrambled data and both
+// check words.
+bool recordAt(ByteView file, std::size_t offset, WalkedRecord& record);
+
+// Whether record data is one of the two format tags.
+bool isFormatTag(const std::vector<std::uint8_t>& data);
+
 // The size on file of a chunk record that is not the last: 16384 data bytes
 // and 6 bytes of framing.
 inline constexpr std::size_t fullChunkRecordSize = chunkSize + 6;

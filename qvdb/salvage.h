@@ -6,22 +6,30 @@
 
 #include "db/records.h"
 #include "qvdb/file_walk.h"
+#include "qvdb/record_places.h"
 
 namespace qv::qvdb {
 
-// What can be recovered from a damaged database file, decided from one walk
-// (the walk of `qvdb check`). Nothing is guessed: a record counts only when
-// its check word holds, a subscriber only when all its ten bytes lie in such
-// records, and the configuration block and profiles only with a sound
-// header. See walkDatabaseFile for how records are found past damage.
+// What can be recovered from a damaged database file. The walk of `qvdb
+// check` says what is damaged; what is kept is decided by the layout alone
+// (see placeRecords): a record counts only at the place the layout of the
+// file's header gives it, with the length it gives and a check word that
+// holds, and only when no other reading of the file puts other data there;
+// a subscriber only when all its ten bytes lie in such records; the
+// configuration block and profiles only with a sound header at its place.
+// A file that reads is taken as the reader takes it.
 struct SalvagePlan {
   FileWalk walk;
+  RecordPlaces places;  // of a damaged file
   bool nothingDamaged = false;  // the reader accepts the file
   bool headerIntact = false;    // configuration block and profiles to trust
   std::uint16_t subscriberCount = 0;  // the header's count; 0 without a header
   // The intact subscribers in table order, with their positions.
   std::vector<Subscriber> kept;
   std::vector<std::size_t> keptPositions;
+  // Intact records that fit no place of the layout and were not used: the
+  // offset and data length of each, in file order.
+  std::vector<std::pair<std::size_t, std::size_t>> misplaced;
   // Positions 0 .. subscriberCount - 1 that were lost, as runs [first, last].
   std::vector<std::pair<std::size_t, std::size_t>> lostRuns;
 
