@@ -1,7 +1,8 @@
 // Every conversion from text of the codecs, on arbitrary text and lengths.
 //
 //   byte 0       which conversion (modulo their number)
-//   bytes 1, 2   the length or count argument, a signed little-endian word
+//   bytes 1, 2   the length or count argument, a signed little-endian word;
+//                for the BCD numbers the value, for the tones the index
 //   the rest     the text; the harness adds the terminating zero
 //
 // Text and destination sit in heap blocks of exactly their size, so the
@@ -9,6 +10,7 @@
 // to text, which must give the text's leading run of symbols.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "codec/digit_string.h"
 #include "codec/morse.h"
 #include "codec/subscriber_number.h"
+#include "codec/tone_table.h"
 #include "fuzz/database_checks.h"
 
 namespace qv::fuzz {
@@ -147,6 +150,34 @@ void morse(const char* text, std::int16_t n) {
           "textToMorse keeps the leading characters");
 }
 
+// Both BCD forms of a number: the two-byte one stores 0 above 9999, the
+// word keeps the last four digits; each comes back as the value it stores.
+void bcdNumber(std::uint16_t value) {
+  auto packed = bytes(2);
+  intToBcd(value, packed.get());
+  std::uint16_t back = 0xFFFF;
+  bcdToInt(packed.get(), back);
+  require(back == (value <= 9999 ? value : 0), "intToBcd stores the value up to 9999");
+  require(bcdWordToInt(intToBcdWord(value)) == value % 10000,
+          "intToBcdWord keeps the last four digits");
+}
+
+// "NN (HHH.T Hz)": a two-digit display number and the tone of the index
+// (of the default index outside the table), in as many bytes as it says.
+void tone(std::int16_t index) {
+  auto text = chars(14);
+  const int length = formatTone(index, text.get());
+  require((length == 12 || length == 13) &&
+              std::strlen(text.get()) == static_cast<std::size_t>(length),
+          "formatTone's length is its text's");
+  const std::int16_t tenths = toneTable[index >= 0 && index < toneCount ? index : defaultToneIndex];
+  char hertz[24];
+  std::snprintf(hertz, sizeof hertz, " (%d.%d Hz)", tenths / 10, tenths % 10);
+  const std::string shown = text.get();
+  require(isDigit(shown[0]) && isDigit(shown[1]) && shown.substr(2) == hertz,
+          "formatTone shows a display number and the index's tone");
+}
+
 }  // namespace
 }  // namespace qv::fuzz
 
@@ -159,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::memcpy(text.get(), data + 3, size - 3);
   text[size - 3] = 0;
 
-  switch (data[0] % 7) {
+  switch (data[0] % 9) {
     case 0: nibbles(text.get(), length); break;
     case 1: bcd(text.get(), length); break;
     case 2: digitCodes(text.get(), length); break;
@@ -167,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case 4: subscriberNumber(text.get()); break;
     case 5: dialCodes(text.get(), length); break;
     case 6: morse(text.get(), length); break;
+    case 7: bcdNumber(static_cast<std::uint16_t>(length)); break;
+    case 8: tone(length); break;
   }
   return 0;
 }

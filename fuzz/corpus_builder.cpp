@@ -20,6 +20,7 @@
 #ifdef QV_EXCHANGE_SEEDS
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "fuzz/reach_seeds.h"
 #endif
 #include "legacyimage/sample_image.h"
 #include "testsupport/database_images.h"
@@ -172,6 +173,8 @@ void writeCodecSeeds(const fs::path& root) {
       {3, 0, "123456"}, {4, 0, "4711"},       {4, 0, "00000"}, {4, 0, "12a"},
       {5, 11, "w"},     {5, 11, "12*#,w"},    {5, 4, "9a"},   {6, 5, "SOS"},
       {6, 12, "CQ DE QV/1"}, {6, 3, "sos"},
+      {7, 1234, ""},    {7, 9999, ""},       {7, 10000, ""}, {7, -1, ""},
+      {8, 3, ""},       {8, 44, ""},         {8, 45, ""},    {8, -1, ""},
   };
   int number = 0;
   for (const Seed& seed : seeds) {
@@ -246,5 +249,8 @@ int main(int argc, char** argv) {
   qv::fuzz::writeCodecSeeds(argv[1]);
   qv::fuzz::writeUpconvSeeds(argv[1]);
   qv::fuzz::writePathSeeds(argv[1]);
+#ifdef QV_EXCHANGE_SEEDS
+  qv::fuzz::writeReachSeeds(argv[1]);
+#endif
   return 0;
 }

@@ -9,8 +9,17 @@
 
 namespace qv::fuzz {
 
+#ifdef QV_COVERAGE
+// The coverage runtime writes its profile at a normal exit only.
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 void fail(const char* property) {
   std::fprintf(stderr, "broken: %s\n", property);
+#ifdef QV_COVERAGE
+  // A replay that finds a broken property still counts what it reached.
+  __llvm_profile_write_file();
+#endif
   std::abort();
 }
 

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/record_stream.h"
 #include "dblist/dblist_run.h"
+#include "fuzz/alarm_ignored.h"
 #include "fuzz/database_checks.h"
 #include "testsupport/file_contents.h"
 #include "testsupport/temp_dir.h"
@@ -60,7 +61,11 @@ void checkDblistOn(const std::vector<std::uint8_t>& file) {
   char program[] = "dblist";
   char argument[] = "site";
   char* argv[] = {program, argument, nullptr};
-  const int status = runDblist(2, argv, messages);
+  int status = 0;
+  {
+    const AlarmIgnored quiet;
+    status = runDblist(2, argv, messages);
+  }
 
   require(status == (reads ? 0 : -1), "dblist lists exactly what reads");
   const std::string stored = testing::readFileText("SITE.QV2");

@@ -8,8 +8,11 @@
 #include "exchange/csv.h"
 #include "exchange/csv_tables.h"
 #include "exchange/json_document.h"
+#include "exchange/json_text.h"
 #include "fuzz/database_checks.h"
+#include "fuzz/message_checks.h"
 #include "qvdb/check.h"
+#include "qvdb/file_walk.h"
 #include "testsupport/database_images.h"
 
 namespace qv::fuzz {
@@ -22,14 +25,32 @@ std::vector<std::uint8_t> bytesOf(const Database& database) {
   return bytes;
 }
 
-// Whatever the input holds, a message shows it in printable ASCII and
-// quotes a bounded part of it.
-void requirePrintableMessages(const exchange::Diagnostics& diagnostics) {
-  for (const exchange::Diagnostic& item : diagnostics.items()) {
-    for (const char c : item.message)
-      require(c >= 0x20 && c <= 0x7E, "messages are printable ASCII");
-    require(item.message.size() < 1000, "messages quote a bounded part of the input");
+// The diagnostics as qvdb prints them, FILE:LINE:COLUMN: message, each fit
+// for a terminal.
+void checkDiagnostics(const exchange::Diagnostics& diagnostics) {
+  // Errors past the bound are counted, not kept: what is kept and what is
+  // left out make up every error found.
+  std::size_t kept = 0;
+  for (const exchange::Diagnostic& d : diagnostics.items()) kept += !d.warning;
+  require(kept + diagnostics.errorsLeftOut() == diagnostics.errorCount(),
+          "every error is kept or counted as left out");
+  for (const exchange::Diagnostic& d : diagnostics.items()) {
+    require(d.position.line >= 1 && d.position.column >= 1, "a position is 1-based");
+    checkMessageText(d.source + ":" + std::to_string(d.position.line) + ":" +
+                     std::to_string(d.position.column) + ": " +
+                     (d.warning ? "warning: " : "") + d.message + "\n");
   }
+}
+
+// Read from the written bytes by the file's own layout, not from the tables
+// the importer filled: the transient mark is never set in a written file.
+void checkNoTransientMark(const std::vector<std::uint8_t>& file) {
+  const qvdb::FileWalk walk = qvdb::walkDatabaseFile(file);
+  require(walk.readable(), "a written file walks cleanly");
+  const qvdb::SubscriberTable table = qvdb::assembleSubscribers(walk);
+  require(table.subscribers.size() == walk.subscriberCount, "every subscriber is on file");
+  for (const Subscriber& subscriber : table.subscribers)
+    require((subscriber.flags & 0x01) == 0, "flags bit 0 is never written");
 }
 
 std::vector<std::uint8_t> importedJson(std::string_view text, bool& imported) {
@@ -37,8 +58,11 @@ std::vector<std::uint8_t> importedJson(std::string_view text, bool& imported) {
   exchange::Diagnostics diagnostics;
   imported = exchange::importJson(text, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
-  requirePrintableMessages(diagnostics);
-  return imported ? bytesOf(*database) : std::vector<std::uint8_t>{};
+  checkDiagnostics(diagnostics);
+  if (!imported) return {};
+  std::vector<std::uint8_t> bytes = bytesOf(*database);
+  checkNoTransientMark(bytes);
+  return bytes;
 }
 
 bool csvReadsCleanly(const std::string& text) {
@@ -56,6 +80,10 @@ void checkExportOn(const std::vector<std::uint8_t>& file) {
           "export refuses exactly the files the reader refuses");
   if (!reads) return;
   const std::string json = exchange::exportJson(database->tables);
+  // The export writes its layout piece by piece; the whole document laid
+  // out at once is the same text.
+  require(json == exchange::layoutJson(exchange::documentOf(database->tables)),
+          "the export is the layout of the database's document");
   bool imported = false;
   const std::vector<std::uint8_t> back = importedJson(json, imported);
   require(imported, "an export imports");
@@ -103,9 +131,10 @@ void checkCsvImportOn(const std::uint8_t* data, std::size_t size) {
   exchange::Diagnostics diagnostics;
   const bool imported = exchange::importCsvTables(inputs, database->tables, diagnostics) == statusOk;
   require(imported != diagnostics.hasErrors(), "an import fails exactly on an error");
-  requirePrintableMessages(diagnostics);
+  checkDiagnostics(diagnostics);
   if (!imported) return;
   const std::vector<std::uint8_t> first = bytesOf(*database);
+  checkNoTransientMark(first);
 
   // The imported tables as CSV, into the same base: the same file.
   const DatabaseTables& t = database->tables;

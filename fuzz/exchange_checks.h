@@ -7,18 +7,22 @@
 namespace qv::fuzz {
 
 // What `qvdb export` must hold on any file: no crash; it exports exactly
-// when the library reads the file; the JSON it writes parses and imports to
-// the file the library would write of what it read, and each CSV table it
-// writes reads back without a problem.
+// when the library reads the file; the JSON it writes is the layout of the
+// database's document, parses and imports to the file the library would
+// write of what it read, and each CSV table it writes reads back without a
+// problem.
 void checkExportOn(const std::vector<std::uint8_t>& file);
 
-// What the JSON importer must hold on any text: no crash; what it imports
-// exports to a document that imports to the same bytes.
+// What the JSON importer must hold on any text: no crash; every diagnostic
+// is fit for a terminal (see checkMessageText) and every error is kept or
+// counted; what it imports has no subscriber with the transient mark on
+// file, and exports to a document that imports to the same bytes.
 void checkJsonImportOn(std::string_view text);
 
-// The same for the CSV importer. The first byte picks the table that the
-// rest of the input is (subscribers, profiles or prefixes); the others come
-// from a small base database.
+// The same for the CSV importer, its tables exported and imported again.
+// The first byte picks the table that the rest of the input is
+// (subscribers, profiles or prefixes); the others come from a small base
+// database.
 void checkCsvImportOn(const std::uint8_t* data, std::size_t size);
 
 }  // namespace qv::fuzz

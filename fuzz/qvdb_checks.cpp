@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "fuzz/database_checks.h"
 #include "fuzz/layout_table.h"
+#include "fuzz/message_checks.h"
 #include "qvdb/check.h"
 #include "qvdb/salvage.h"
 #include "db/database_bytes.h"
@@ -76,19 +77,32 @@ void checkQvdbCheckOn(const std::vector<std::uint8_t>& file) {
   auto database = std::make_unique<Database>();
   const bool reads = readDatabaseBytes(file, *database) == statusOk;
   require(report.walk.readable() == reads, "check's verdict is the reader's");
+  require(!report.clean() || reads, "a clean file reads");
   if (!reads) {
     require(!report.walk.problems.front().text.empty(), "a refused file has a reason");
     require(qvdb::firstReadProblem(file) == report.walk.problems.front().text,
             "the first reason is check's first error");
+  } else {
+    require(qvdb::firstReadProblem(file).empty(), "a file that reads has no first error");
   }
   for (const qvdb::WalkedRecord& record : report.walk.records)
     require(record.end() <= file.size() && record.data.size() == record.length,
             "records lie inside the file");
+  // A problem may concern the end of the file (a missing record); a finding
+  // is always about bytes the file holds.
+  for (const qvdb::Problem& problem : report.walk.problems)
+    require(problem.offset <= file.size(), "each error's offset lies inside the file");
+  for (const qvdb::Finding& finding : report.findings)
+    require(finding.offset < file.size(), "each finding's offset lies inside the file");
   const std::string text = qvdb::checkReportText(report, "FUZZ.QV2");
   require(!text.empty() && text.back() == '\n', "the text report is complete");
-  const auto json = nlohmann::json::parse(qvdb::checkReportJson(report, "FUZZ.QV2"),
-                                          nullptr, false);
-  require(!json.is_discarded() && json["readable"] == reads, "the JSON report parses");
+  checkMessageText(text);
+  // A well-formedness test and the verdict as text: building the document of
+  // a large report would cost more than the check itself.
+  const std::string json = qvdb::checkReportJson(report, "FUZZ.QV2");
+  require(nlohmann::json::accept(json), "the JSON report parses");
+  require(json.find(reads ? "\"readable\": true" : "\"readable\": false") != std::string::npos,
+          "the JSON report gives the reader's verdict");
 }
 
 void checkQvdbSalvageOn(const std::vector<std::uint8_t>& file) {

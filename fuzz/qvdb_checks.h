@@ -7,8 +7,10 @@ namespace qv::fuzz {
 
 // What `qvdb check` must hold on any file: no crash; the file reads with the
 // library exactly when the walk finds no problem, and then the first problem
-// is the reason given to other commands; every record lies inside the file;
-// both reports are complete and the JSON one parses.
+// is the reason given to other commands; every record, error and finding
+// lies inside the file; the text report is complete and fit for a terminal
+// (see checkMessageText), and the JSON one is well-formed with the reader's
+// verdict.
 void checkQvdbCheckOn(const std::vector<std::uint8_t>& file);
 
 // What `qvdb salvage` must hold on any file: no crash; every subscriber it

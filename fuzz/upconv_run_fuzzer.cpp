@@ -16,6 +16,7 @@
 
 #include "db/database.h"
 #include "db/record_stream.h"
+#include "fuzz/alarm_ignored.h"
 #include "fuzz/database_checks.h"
 #include "fuzz/input_file.h"
 #include "legacyimage/legacy_image.h"
@@ -96,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<char*> argv = {const_cast<char*>("upconv"),
                              const_cast<char*>(imageFile.path()),
                              name420.data(), nullptr};
-  const int status = runUpconv(3, argv.data(), messages);
+  int status = 0;
+  {
+    const AlarmIgnored quiet;
+    status = runUpconv(3, argv.data(), messages);
+  }
 
   const std::vector<std::string> entries = dir.entries();
   const std::string name = databaseName(name420);
