@@ -149,7 +149,7 @@ ParsedCommandLine parseCommand(const CommandSpec& command, std::span<const std::
     std::string typed = arg;
     std::string inlineValue;
     bool hasInlineValue = false;
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* matched = nullptr;
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       if (equals != std::string::npos) {
@@ -158,44 +158,44 @@ ParsedCommandLine parseCommand(const CommandSpec& command, std::span<const std::
         hasInlineValue = true;
       }
       for (const OptionSpec& option : command.options)
-        if (typed == option.longName) spec = &option;
+        if (typed == option.longName) matched = &option;
     } else {
       typed = arg.substr(0, 2);
       for (const OptionSpec& option : command.options)
-        if (option.shortName && typed == option.shortName) spec = &option;
-      if (spec && arg.size() > 2) {
+        if (option.shortName && typed == option.shortName) matched = &option;
+      if (matched && arg.size() > 2) {
         inlineValue = arg.substr(2);
         hasInlineValue = true;
       }
     }
-    if (spec == nullptr) {
+    if (matched == nullptr) {
       const std::string_view name =
           arg.starts_with("--") ? std::string_view(typed) : std::string_view(arg);
       return wrong(&command, unknown("option", name, optionNames));
     }
-    if (spec->valueName == nullptr) {
+    if (matched->valueName == nullptr) {
       if (hasInlineValue) return wrong(&command, typed + " takes no value");
-      parsed.arguments.add(spec->longName, "");
+      parsed.arguments.add(matched->longName, "");
       continue;
     }
     if (!hasInlineValue) {
       if (i + 1 == args.size())
-        return wrong(&command, typed + (spec->choices.empty()
+        return wrong(&command, typed + (matched->choices.empty()
                                             ? " needs a file name"
-                                            : " needs " + alternatives(spec->choices)));
+                                            : " needs " + alternatives(matched->choices)));
       inlineValue = args[++i];
     }
-    if (parsed.arguments.has(spec->longName))
+    if (parsed.arguments.has(matched->longName))
       return wrong(&command, typed + " is given twice");
-    if (!spec->choices.empty()) {
-      if (std::find(spec->choices.begin(), spec->choices.end(), inlineValue) ==
-          spec->choices.end())
-        return wrong(&command, typed + " is " + alternatives(spec->choices) + ", not '" +
+    if (!matched->choices.empty()) {
+      if (std::find(matched->choices.begin(), matched->choices.end(), inlineValue) ==
+          matched->choices.end())
+        return wrong(&command, typed + " is " + alternatives(matched->choices) + ", not '" +
                                    shownArgument(inlineValue) + "'");
     } else if (inlineValue.empty()) {
       return wrong(&command, "the file name after " + typed + " is empty");
     }
-    parsed.arguments.add(spec->longName, inlineValue);
+    parsed.arguments.add(matched->longName, inlineValue);
   }
   const std::size_t operands = parsed.arguments.operands().size();
   if (operands < command.minOperands)

@@ -39,15 +39,11 @@ inline std::vector<ProgramResult> runPipeline(const std::vector<PipelineStage>& 
   if (input == INVALID_HANDLE_VALUE) std::abort();
   std::vector<HANDLE> processes;
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    HANDLE outRead, outWrite, errRead, errWrite;
-    if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-        !::CreatePipe(&errRead, &errWrite, &inherit, 0))
-      std::abort();
-    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    const detail::ChildPipes pipes = detail::childPipes();
+    const HANDLE outRead = pipes.outRead, outWrite = pipes.outWrite;
+    const HANDLE errRead = pipes.errRead, errWrite = pipes.errWrite;
     const std::string application = std::filesystem::absolute(stages[i].program).string();
-    std::string commandLine = detail::quoteArgument(application);
-    for (const std::string& arg : stages[i].args) commandLine += ' ' + detail::quoteArgument(arg);
+    std::string commandLine = detail::commandLineOf(application, stages[i].args);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

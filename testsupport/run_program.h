@@ -74,6 +74,30 @@ inline std::string drain(HANDLE pipe) {
   }
   return text;
 }
+
+// A child's standard output and error pipes: the write ends, which the
+// child takes, inheritable; the read ends, which stay here, not.
+struct ChildPipes {
+  HANDLE outRead, outWrite, errRead, errWrite;
+};
+inline ChildPipes childPipes() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  ChildPipes pipes;
+  if (!::CreatePipe(&pipes.outRead, &pipes.outWrite, &inherit, 0) ||
+      !::CreatePipe(&pipes.errRead, &pipes.errWrite, &inherit, 0))
+    std::abort();
+  ::SetHandleInformation(pipes.outRead, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(pipes.errRead, HANDLE_FLAG_INHERIT, 0);
+  return pipes;
+}
+
+// The command line that gives the program each argument as it is.
+inline std::string commandLineOf(const std::string& application,
+                                 const std::vector<std::string>& args) {
+  std::string commandLine = quoteArgument(application);
+  for (const std::string& arg : args) commandLine += ' ' + quoteArgument(arg);
+  return commandLine;
+}
 }  // namespace detail
 
 // Runs program with args in directory workDir and collects both output
@@ -83,17 +107,11 @@ inline std::string drain(HANDLE pipe) {
 inline ProgramResult runProgram(const std::string& program,
                                 const std::vector<std::string>& args,
                                 const std::string& workDir) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE outRead, outWrite, errRead, errWrite;
-  if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-      !::CreatePipe(&errRead, &errWrite, &inherit, 0))
-    std::abort();
-  ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-
+  const detail::ChildPipes pipes = detail::childPipes();
+  const HANDLE outRead = pipes.outRead, outWrite = pipes.outWrite;
+  const HANDLE errRead = pipes.errRead, errWrite = pipes.errWrite;
   const std::string application = std::filesystem::absolute(program).string();
-  std::string commandLine = detail::quoteArgument(application);
-  for (const std::string& arg : args) commandLine += ' ' + detail::quoteArgument(arg);
+  std::string commandLine = detail::commandLineOf(application, args);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
