@@ -7,16 +7,11 @@
 #include "codec/subscriber_number.h"
 #include "db/database.h"
 #include "db/database_bytes.h"
+#include "db/subscriber_order.h"
 
 namespace qv::qvdb {
 
 namespace {
-
-std::string numberText(std::int32_t number) {
-  char text[subscriberNumberTextSize];
-  formatSubscriberNumber(number, text);
-  return text;
-}
 
 std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -113,9 +108,7 @@ bool recoveredDatabase(const SalvagePlan& plan, ByteView file,
   std::vector<Subscriber> kept = plan.kept;
   for (Subscriber& subscriber : kept)
     subscriber.flags &= static_cast<std::uint8_t>(~flagTransientMark);
-  std::stable_sort(kept.begin(), kept.end(), [](const Subscriber& a, const Subscriber& b) {
-    return a.number < b.number;
-  });
+  sortSubscribers(kept);
   t.subscriberCount = static_cast<std::uint16_t>(kept.size());
   std::copy(kept.begin(), kept.end(), t.subscribers.begin());
   sealConfig(t.config);
@@ -228,12 +221,12 @@ std::vector<std::string> salvageReport(const SalvagePlan& plan) {
       const bool before = k > 0;
       const bool after = k < plan.kept.size();
       if (before && after)
-        line += ", numbers between " + numberText(plan.kept[k - 1].number) + " and " +
-                numberText(plan.kept[k].number);
+        line += ", numbers between " + subscriberNumberString(plan.kept[k - 1].number) + " and " +
+                subscriberNumberString(plan.kept[k].number);
       else if (after)
-        line += ", numbers below " + numberText(plan.kept[k].number);
+        line += ", numbers below " + subscriberNumberString(plan.kept[k].number);
       else if (before)
-        line += ", numbers above " + numberText(plan.kept[k - 1].number);
+        line += ", numbers above " + subscriberNumberString(plan.kept[k - 1].number);
     }
     lines.push_back(line);
   }
